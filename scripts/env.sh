@@ -1,0 +1,37 @@
+# Sourced by the scripts that run Windows programs: a Wine prefix of the
+# build's own, the Chinese locale (ANSI code page 936) and a virtual display
+# when there is none. Call nimbrel_env_start before and nimbrel_env_stop after.
+top=${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+build=${NIMBREL_BUILD:-$top/build}
+
+nimbrel_env_start() {
+  export WINEPREFIX="$build/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEARCH=win64
+  export LC_ALL=zh_CN.UTF-8
+  export WINEPATH="Z:$(echo "$build/bin" | tr / '\\')"
+  NIMBREL_XVFB_PID=""
+  if [ -z "${DISPLAY:-}" ] || [ -n "${NIMBREL_OWN_DISPLAY:-}" ]; then
+    local n=90
+    while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+    Xvfb :$n -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    NIMBREL_XVFB_PID=$!
+    export DISPLAY=:$n
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "env: creating the Wine prefix"
+    wineboot --init >/dev/null 2>&1 || true
+    # A crashing test must fail, not wait in a crash dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  fi
+}
+
+nimbrel_env_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${NIMBREL_XVFB_PID:-}" ]; then
+    kill "$NIMBREL_XVFB_PID" 2>/dev/null || true
+    wait "$NIMBREL_XVFB_PID" 2>/dev/null || true
+  fi
+}

@@ -1,0 +1,64 @@
+#include "test_util.h"
+#include <cstdio>
+
+namespace testutil {
+
+std::string ExeFolder() {
+    char path[MAX_PATH * 4] = {0};
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string MakeTempFolder(const char* tag) {
+    char tmp[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, tmp);
+    static LONG counter = 0;
+    for (;;) {
+        char name[MAX_PATH * 2];
+        snprintf(name, sizeof(name), "%snimbrel_%s_%lu_%ld", tmp, tag,
+                 GetCurrentProcessId(), InterlockedIncrement(&counter));
+        if (CreateDirectoryA(name, nullptr)) return std::string(name) + "\\";
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+HANDLE StartProcess(const std::string& commandLine, const char* workDir) {
+    STARTUPINFOA si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, workDir, &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+int RunProcess(const std::string& commandLine, DWORD timeoutMs) {
+    HANDLE h = StartProcess(commandLine);
+    if (!h) return -1;
+    DWORD code = (DWORD)-1;
+    if (WaitForSingleObject(h, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(h, 99);
+    GetExitCodeProcess(h, &code);
+    CloseHandle(h);
+    return (int)code;
+}
+
+}
