@@ -1,0 +1,76 @@
+// Running web-service commands: a command joins a SOAP proxy (in the
+// module) with this base, and CUserAction runs it on the calling thread.
+#pragma once
+#include <afx.h>
+
+#ifndef QNNETAPI
+#ifdef QUARNNET_BUILD
+#define QNNETAPI __declspec(dllexport)
+#else
+#define QNNETAPI __declspec(dllimport)
+#endif
+#endif
+
+class CSoapServerMgr;
+
+// Result of one command run. The caller frees `result` (whose type the
+// command defines) and the response itself.
+struct QNNETAPI ACTION_RESPONSE {
+    int code = 0;          // network library's own status, not read by callers
+    int success = 0;       // non-zero when the command returned a result
+    void* result = nullptr;
+    CString errorText;     // "QNInfoTip::code&&area?&&kind&&message" on failure
+    CString detail;
+};
+
+// Member names stay clear of struct soap's (error, header, path, ...),
+// since commands derive from a gSOAP proxy as well.
+class QNNETAPI CSoapCommand {
+public:
+    // servicePath: the service's path below the base address; endpointSlot:
+    // where the proxy reads its endpoint (the runner writes the full address
+    // there when a base address is configured); arg: the command's argument.
+    CSoapCommand(const CString& servicePath, char** endpointSlot, void* arg);
+    virtual ~CSoapCommand();
+    // Makes the call; returns a new result object, or null on failure.
+    virtual void* DoSoapCall() = 0;
+    // Takes a private copy of the caller's argument.
+    virtual void CopyParam() {}
+    // Converts the command's own texts to the wire's character set.
+    virtual void ArgCharsetConvert() {}
+    virtual CSoapServerMgr* GetSoapServerMgr();
+    virtual ACTION_RESPONSE* Command();
+    // The server's fault text of the last call, or empty; commands override
+    // it to read their proxy's fault.
+    virtual CString GetServerFaultText() { return CString(); }
+
+    const CString& GetServicePath() const { return m_servicePath; }
+    char** GetEndpointSlot() const { return m_endpointSlot; }
+    void* GetCommandArg() const { return m_commandArg; }
+    void SetCustomTag(const CString& tag) { m_customTag = tag; }
+    const CString& GetCustomTag() const { return m_customTag; }
+
+private:
+    CString m_servicePath;
+    char** m_endpointSlot;
+    void* m_commandArg;
+    CString m_customTag;
+};
+
+// Runs one command. The command belongs to the action from construction
+// on; SyncAction deletes it after the run.
+class QNNETAPI CUserAction {
+public:
+    explicit CUserAction(CSoapCommand* command);
+    virtual ~CUserAction();
+    CUserAction(const CUserAction&) = delete;
+    CUserAction& operator=(const CUserAction&) = delete;
+    void SetQNCustomTagVal(const CString& tag);
+    // Runs CopyParam, ArgCharsetConvert and DoSoapCall once each on this
+    // thread; returns a new response (never null unless out of memory).
+    ACTION_RESPONSE* SyncAction();
+
+private:
+    CSoapCommand* m_command;
+    CString m_tag;
+};
