@@ -1,0 +1,27 @@
+// The service object behind INimbrelService. Used on the host's
+// user-interface thread only.
+#pragma once
+#include "CompRecords.h"
+#include "NimbrelService.h"
+
+class CNimbrelBean;
+class CDlgNimbrelLib;
+
+class CNimbrelService : public INimbrelService {
+public:
+    explicit CNimbrelService(INimbrelCallback* host);
+    ~CNimbrelService() override;
+
+    void ShowGuideTip(const std::string& bigTypeName, const std::string& smallTypeName,
+                      const std::string& title, int ownObjects) override;
+    bool OpenLibrary() override;
+    bool ShowLibrary(bool show) override;
+
+    // Called by the guide client only.
+    int OpenLibraryAtTip(const LOCATE_COMP_ARG* tip);
+    bool ShowComponentSummary(const CompInfo& comp, const LOCATE_COMP_ARG* tip);
+
+    CNimbrelBean* bean = nullptr;      // owned; null until the first open
+    CDlgNimbrelLib* libDlg = nullptr;  // owned; outlives its window
+    INimbrelCallback* host = nullptr;  // not owned
+};

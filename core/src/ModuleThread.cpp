@@ -1,0 +1,60 @@
+#include <new>
+#include "Log4C.h"
+#include "NimbrelUtil.h"
+
+namespace {
+struct ThreadStart {
+    LPTHREAD_START_ROUTINE proc;
+    void* param;
+    HMODULE pin;
+};
+
+DWORD WINAPI ModuleThreadMain(void* arg) {
+    ThreadStart start = *static_cast<ThreadStart*>(arg);
+    delete static_cast<ThreadStart*>(arg);
+    DWORD rc = 0;
+    try {
+        rc = start.proc(start.param);
+    } catch (...) {
+        rc = (DWORD)-1;
+    }
+    // Drops our reference and ends the thread without returning into code
+    // that may just have been unloaded.
+    if (start.pin) FreeLibraryAndExitThread(start.pin, rc);
+    return rc;
+}
+}
+
+HANDLE CreateModuleThread(LPTHREAD_START_ROUTINE proc, void* param, DWORD* threadId) {
+    ThreadStart* start = new (std::nothrow) ThreadStart{proc, param, nullptr};
+    if (!start) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    // One more reference to the file holding this code, for the thread's life.
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&ModuleThreadMain), &start->pin);
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, ModuleThreadMain, start, 0, &id);
+    if (!thread) {
+        DWORD err = GetLastError();
+        if (start->pin) FreeLibrary(start->pin);
+        delete start;
+        SetLastError(err);
+        return nullptr;
+    }
+    if (threadId) *threadId = id;
+    return thread;
+}
+
+HANDLE CreateNamedThread(LPTHREAD_START_ROUTINE proc, void* param, const CString& name) {
+    DWORD id = 0;
+    HANDLE thread = CreateModuleThread(proc, param, &id);
+    if (!thread) {
+        NimbrelLog("[ERROR]: Create '%s' thread failed!Error code:0x%x.", name.GetString(),
+                   (unsigned)GetLastError());
+        return nullptr;
+    }
+    NimbrelLog("[INFO]: Create '%s' thread(0x%x) success!", name.GetString(), (unsigned)id);
+    return thread;
+}
