@@ -1,26 +1,19 @@
 // Running web-service commands: a command joins a SOAP proxy (in the
 // module) with this base, and CUserAction runs it on the calling thread.
 #pragma once
-#include <afx.h>
-
-#ifndef QNNETAPI
-#ifdef QUARNNET_BUILD
-#define QNNETAPI __declspec(dllexport)
-#else
-#define QNNETAPI __declspec(dllimport)
-#endif
-#endif
+#include <string>
+#include "QuarnNetDef.h"
 
 class CSoapServerMgr;
 
 // Result of one command run. The caller frees `result` (whose type the
 // command defines) and the response itself.
-struct QNNETAPI ACTION_RESPONSE {
-    int code = 0;          // network library's own status, not read by callers
+struct ACTION_RESPONSE {
+    int code = 0;          // 0, or the error code of errorText
     int success = 0;       // non-zero when the command returned a result
     void* result = nullptr;
     CString errorText;     // "QNInfoTip::code&&area?&&kind&&message" on failure
-    CString detail;
+    CString detail;        // the server's raw fault text, if any
 };
 
 // Member names stay clear of struct soap's (error, header, path, ...),
@@ -39,6 +32,8 @@ public:
     // Converts the command's own texts to the wire's character set.
     virtual void ArgCharsetConvert() {}
     virtual CSoapServerMgr* GetSoapServerMgr();
+    // Runs CopyParam, ArgCharsetConvert and DoSoapCall once each, with the
+    // endpoint set from the base-address setting; returns a new response.
     virtual ACTION_RESPONSE* Command();
     // The server's fault text of the last call, or empty; commands override
     // it to read their proxy's fault.
@@ -55,10 +50,12 @@ private:
     char** m_endpointSlot;
     void* m_commandArg;
     CString m_customTag;
+    std::string m_endpoint;   // what *m_endpointSlot points to during the call
 };
 
 // Runs one command. The command belongs to the action from construction
-// on; SyncAction deletes it after the run.
+// on; SyncAction deletes it after the run (the destructor deletes a command
+// that never ran).
 class QNNETAPI CUserAction {
 public:
     explicit CUserAction(CSoapCommand* command);
