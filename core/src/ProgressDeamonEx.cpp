@@ -1,0 +1,86 @@
+#include "ProgressDeamonEx.h"
+#include <afxwin.h>
+#include "NimbrelService.h"
+#include "NimbrelUtil.h"
+#include "QuarnException.h"
+#include "SoapCmdFactory.h"
+#include "SoapCommand.h"
+
+namespace deamon_detail {
+
+static std::atomic<int> s_liveBlocks{0};
+
+CBlockCounter::CBlockCounter() { ++s_liveBlocks; }
+CBlockCounter::CBlockCounter(const CBlockCounter&) { ++s_liveBlocks; }
+CBlockCounter::~CBlockCounter() { --s_liveBlocks; }
+int CBlockCounter::Live() { return s_liveBlocks.load(); }
+
+static void ShowSessionFailed() {
+    HWND owner = nullptr;
+    if (CWnd* main = GetHostMainWnd()) {
+        if (main->GetSafeHwnd()) owner = ::GetLastActivePopup(main->GetSafeHwnd());
+    }
+    ::MessageBoxA(owner, "激活会话失败！", "Quarn软件", MB_OK);
+}
+
+int DecideAfterFailure(const CString& errorText, int handleErrors, int exceptionFlag,
+                       int retryOn1007, int handleUnknown, int& count1002) {
+    if (!handleErrors) return -1;
+    CQuarnException ex(errorText, exceptionFlag);
+    if (ex.IsUnknownException() && !handleUnknown) return -1;
+    if (ex.HandleException(1)) {
+        int code = ex.GetErrorCode();
+        if (code == 1007 && !retryOn1007) return -1;
+        if (code == 1002) {
+            // A session that cannot be renewed in three tries will not be.
+            ++count1002;
+            return count1002 < 4 ? 0 : -1;
+        }
+        return 0;
+    }
+    if (ex.GetErrorCode() == 1002) ShowSessionFailed();
+    return -1;
+}
+
+HANDLE StartAttemptThread(LPTHREAD_START_ROUTINE proc, void* param, const CString& name) {
+    return CreateNamedThread(proc, param, name);
+}
+
+}  // namespace deamon_detail
+
+int ExecSoapCommand(int cmdType, void* arg, const CString& tag, SEARCH_COMP_RES* res,
+                    CString* errorText) {
+    CSoapCmdFactory* factory = CSoapCmdFactory::GetInstance();
+    CSoapCommand* cmd = factory ? factory->CreateCmd(cmdType, arg) : nullptr;
+    if (!cmd) return 0;  // no command of that kind for this edition
+    CUserAction action(cmd);
+    if (!tag.IsEmpty()) action.SetQNCustomTagVal(tag);
+    ACTION_RESPONSE* response = action.SyncAction();
+    if (!response) return 0;
+    SEARCH_COMP_RES* found = static_cast<SEARCH_COMP_RES*>(response->result);
+    if (!response->success) {
+        if (errorText) *errorText = response->errorText;
+        delete found;
+        delete response;
+        return 0;
+    }
+    if (res && found) {
+        res->total = found->total;
+        res->compList = found->compList;
+    }
+    delete found;
+    delete response;
+    return 1;
+}
+
+static int SoapWorker(SEARCH_COMP_ARG* arg, SEARCH_COMP_RES* res, CString* errorText) {
+    return ExecSoapCommand(arg->cmdType, arg->arg, CString(), res, errorText);
+}
+
+template <>
+int CProgressDeamonEx<SEARCH_COMP_ARG, SEARCH_COMP_RES>::ExecSoapAsDeamon(
+    const CString& waitText, int cmdType, const COMP_QUERY_PARAM* query, SEARCH_COMP_RES* res) {
+    SEARCH_COMP_ARG arg(cmdType, query);
+    return Run(&SoapWorker, &arg, res, false, "ExecSoapAsDeamon", waitText, waitArg1, waitArg2,
+               false);
+}
