@@ -64,7 +64,7 @@ TEST(NimbrelDll, ExportsTheServiceFactoryUndecorated) {
 }
 
 TEST(ModuleThread, KeepsItsLibraryLoadedUntilItEnds) {
-    HMODULE probe = LoadLibraryA("core_thread_probe.dll");
+    HMODULE probe = LoadLibraryA("core_module_probe.dll");
     ASSERT_NE(probe, nullptr);
     typedef HANDLE (*StartFn)(DWORD, volatile LONG*);
     auto start = reinterpret_cast<StartFn>(GetProcAddress(probe, "StartPinnedThread"));
@@ -73,7 +73,7 @@ TEST(ModuleThread, KeepsItsLibraryLoadedUntilItEnds) {
     HANDLE thread = start(500, &done);
     ASSERT_NE(thread, nullptr);
     FreeLibrary(probe);
-    EXPECT_NE(GetModuleHandleA("core_thread_probe.dll"), nullptr) << "unloaded under a running thread";
+    EXPECT_NE(GetModuleHandleA("core_module_probe.dll"), nullptr) << "unloaded under a running thread";
 
     ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -81,5 +81,23 @@ TEST(ModuleThread, KeepsItsLibraryLoadedUntilItEnds) {
     CloseHandle(thread);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(code, 7u);
-    EXPECT_EQ(GetModuleHandleA("core_thread_probe.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("core_module_probe.dll"), nullptr);
+}
+
+namespace {
+std::string g_deletedAtUnload;
+void OnDeleted(const char* name) { g_deletedAtUnload += name; }
+}
+
+TEST(ModuleUnload, DeletesEachCreatedSingletonOnceInCreationOrder) {
+    HMODULE probe = LoadLibraryA("core_module_probe.dll");
+    ASSERT_NE(probe, nullptr);
+    typedef void (*MakeFn)(void (*)(const char*));
+    auto make = reinterpret_cast<MakeFn>(GetProcAddress(probe, "MakeSingletons"));
+    ASSERT_NE(make, nullptr);
+    make(OnDeleted);
+    EXPECT_EQ(g_deletedAtUnload, "");
+    FreeLibrary(probe);
+    ASSERT_EQ(GetModuleHandleA("core_module_probe.dll"), nullptr);
+    EXPECT_EQ(g_deletedAtUnload, "BAC");  // never 'N'
 }
