@@ -2,13 +2,21 @@
 // callback and drives it from a small main window.
 //
 //   NimbrelHost.exe                      main window with the library command
+//   NimbrelHost.exe --demo [--screenshot FILE.png] [--delay MS]
+//                                        starts the sample service, opens the
+//                                        library, saves a screenshot of it
+//                                        after MS (6000), hides it and quits
 //   NimbrelHost.exe --selftest [--fail-ext-init]
 //                                        load, create, delete, unload; report
 //                                        and exit (0 when all went as expected)
 #include <afxmfctest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <gdiplus.h>
 #include "HostCallback.h"
+#include "HostSettings.h"
 
 namespace {
 typedef INimbrelService* (*CreateServiceFn)(GenericType*);
@@ -75,50 +83,247 @@ int SelfTest(bool failExtensionInit) {
     return 0;
 }
 
-INimbrelService* g_service = nullptr;
+// The main window: commands for the library and the guide, and the list of
+// what has been applied. F9 hides and F10 shows the library also while it
+// runs (the main window is disabled then, hot keys still arrive).
+struct HostApp {
+    INimbrelService* service = nullptr;
+    CHostCallback* callback = nullptr;
+    HWND main = nullptr;
+    HWND appliedList = nullptr;
+    HWND status = nullptr;
+    // Demo: open the library at once, save a screenshot, park and quit.
+    bool demo = false;
+    std::string screenshot;
+    int screenshotDelayMs = 6000;
+};
+HostApp g_app;
+
+enum {
+    kHideCommand = 1002,
+    kShowCommand = 1003,
+    kGuideCommand = 1004,
+    kAppliedList = 1100,
+    kHotKeyHide = 1,
+    kHotKeyShow = 2,
+    kDemoTimer = 7001,
+};
+
+void SetStatus(const char* text) {
+    if (g_app.status) SetWindowTextA(g_app.status, text);
+}
+
+void OnAppliedChange(const std::string& name, bool shown) {
+    if (!g_app.appliedList) return;
+    int index = (int)SendMessageA(g_app.appliedList, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name.c_str());
+    if (index == LB_ERR)
+        index = (int)SendMessageA(g_app.appliedList, LB_ADDSTRING, 0, (LPARAM)name.c_str());
+    SendMessageA(g_app.appliedList, LB_SETCURSEL, index, 0);
+    std::string text = (shown ? "已定位：" : "已应用：") + name;
+    SetStatus(text.c_str());
+}
+
+void OpenLibrary() {
+    if (!g_app.service) return;
+    SetStatus("构件库已打开");
+    bool closed = g_app.service->OpenLibrary();
+    SetStatus(closed ? "构件库已关闭" : "构件库已隐藏（F10 显示）");
+}
+
+void ShowLibrary(bool show) {
+    if (!g_app.service) return;
+    bool closed = g_app.service->ShowLibrary(show);
+    if (show) SetStatus(closed ? "构件库已关闭" : "构件库已隐藏（F10 显示）");
+}
+
+// The window of the running library, if any: the last active popup of the
+// main window while the library runs modally.
+HWND LibraryWindow() {
+    HWND popup = GetLastActivePopup(g_app.main);
+    return popup != g_app.main && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+bool SaveScreenshot(HWND wnd, const std::string& path) {
+    RECT r;
+    if (wnd) GetWindowRect(wnd, &r);
+    else SetRect(&r, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    bool ok = false;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+        Gdiplus::GpBitmap* image = nullptr;
+        if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bmp, nullptr, &image) == Gdiplus::Ok) {
+            // The PNG encoder of GDI+.
+            const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+            std::wstring wide(path.size() + 1, L'\0');
+            int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], (int)wide.size());
+            wide.resize(n > 0 ? n - 1 : 0);
+            ok = Gdiplus::DllExports::GdipSaveImageToFile(image, wide.c_str(), &png, nullptr) == Gdiplus::Ok;
+            Gdiplus::DllExports::GdipDisposeImage(image);
+        }
+        Gdiplus::GdiplusShutdown(token);
+    }
+    DeleteObject(bmp);
+    return ok;
+}
 
 LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
-        if (LOWORD(wp) == kOpenCommand && g_service && !g_service->OpenLibrary())
-            MessageBoxA(hWnd, "构件库暂不可用。", "Nimbrel", MB_OK | MB_ICONINFORMATION);
+        switch (LOWORD(wp)) {
+        case kOpenCommand: OpenLibrary(); break;
+        case kHideCommand: ShowLibrary(false); break;
+        case kShowCommand: ShowLibrary(true); break;
+        case kGuideCommand:
+            if (g_app.service)
+                g_app.service->ShowGuideTip(HostSetting("GuideBig", "梁"), HostSetting("GuideSmall", "框架梁"),
+                                            HostSetting("GuideTitle", ""), 0);
+            break;
+        }
+        return 0;
+    case WM_HOTKEY:
+        if (wp == kHotKeyHide) ShowLibrary(false);
+        else if (wp == kHotKeyShow) ShowLibrary(true);
+        return 0;
+    case WM_TIMER:
+        if (wp == kDemoTimer) {
+            KillTimer(hWnd, kDemoTimer);
+            HWND lib = LibraryWindow();
+            if (!g_app.screenshot.empty()) {
+                bool ok = SaveScreenshot(lib, g_app.screenshot);
+                printf("demo: screenshot %s %s\n", g_app.screenshot.c_str(), ok ? "saved" : "failed");
+            }
+            printf("demo: library window %s\n", lib ? "shown" : "not shown");
+            // Hides the library from inside its modal run, as a host does.
+            ShowLibrary(false);
+            PostMessageA(hWnd, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    case WM_USER + 1:  // demo start
+        SetTimer(hWnd, kDemoTimer, g_app.screenshotDelayMs, nullptr);
+        OpenLibrary();
         return 0;
     case WM_DESTROY:
+        UnregisterHotKey(hWnd, kHotKeyHide);
+        UnregisterHotKey(hWnd, kHotKeyShow);
         PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcA(hWnd, msg, wp, lp);
 }
 
+// The demo's component service: NimbrelSampleService.exe beside the host on
+// a free port, ended with the host. The module is pointed at it through
+// QuarnNet's setting.
+HANDLE StartSampleService() {
+    std::string folder = HostFolder();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char portFile[MAX_PATH];
+    snprintf(portFile, sizeof portFile, "%snimbrel_demo_port_%lu.txt", temp, GetCurrentProcessId());
+    DeleteFileA(portFile);
+    char cmd[2 * MAX_PATH + 100];
+    snprintf(cmd, sizeof cmd, "\"%sNimbrelSampleService.exe\" --port-file \"%s\" --parent-pid %lu", folder.c_str(),
+             portFile, GetCurrentProcessId());
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
+        printf("demo: NimbrelSampleService.exe could not start (error %lu)\n", GetLastError());
+        return nullptr;
+    }
+    CloseHandle(pi.hThread);
+    for (int i = 0; i < 300; ++i) {
+        if (FILE* f = fopen(portFile, "r")) {
+            int port = 0;
+            int n = fscanf(f, "%d", &port);
+            fclose(f);
+            if (n == 1 && port > 0) {
+                char base[64];
+                snprintf(base, sizeof base, "http://127.0.0.1:%d/vornapp/", port);
+                SetEnvironmentVariableA("QUARNNET_SERVICE_BASE", base);
+                printf("demo: sample service at %s\n", base);
+                DeleteFileA(portFile);
+                return pi.hProcess;
+            }
+        }
+        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    }
+    printf("demo: the sample service did not report its port\n");
+    TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    return nullptr;
+}
+
+HWND AddButton(HWND parent, const char* text, int id, int x, int y, int w, HINSTANCE instance) {
+    return CreateWindowA("BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, y, w, 30, parent,
+                         (HMENU)(INT_PTR)id, instance, nullptr);
+}
+
 int RunWindow(HINSTANCE instance) {
+    HANDLE serviceProcess = nullptr;
+    if (g_app.demo) {
+        serviceProcess = StartSampleService();
+        if (!serviceProcess) return 5;
+    }
     LoadedModule m;
     if (!LoadModule(m) || !m.create) {
         MessageBoxA(nullptr, "Nimbrel.dll 无法加载。", "Nimbrel", MB_OK | MB_ICONERROR);
         return 2;
     }
     CHostCallback callback;
-    g_service = m.create(&callback);
+    callback.onChange = OnAppliedChange;
+    g_app.callback = &callback;
+    g_app.service = m.create(&callback);
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = MainWndProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = "NimbrelHostMain";
     RegisterClassA(&wc);
-    HWND main = CreateWindowA(wc.lpszClassName, "Nimbrel 示例宿主", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 480, 240, nullptr, nullptr, instance, nullptr);
-    CreateWindowA("BUTTON", "打开构件库", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 140, 32, main,
-                  (HMENU)(INT_PTR)kOpenCommand, instance, nullptr);
+    HWND main = CreateWindowA(wc.lpszClassName, "Nimbrel 示例宿主", WS_OVERLAPPEDWINDOW, 20, 20, 640, 360,
+                              nullptr, nullptr, instance, nullptr);
+    g_app.main = main;
+    AddButton(main, "打开构件库", kOpenCommand, 20, 20, 120, instance);
+    AddButton(main, "隐藏构件库 (F9)", kHideCommand, 150, 20, 140, instance);
+    AddButton(main, "显示构件库 (F10)", kShowCommand, 300, 20, 140, instance);
+    AddButton(main, "工程助手提示", kGuideCommand, 450, 20, 140, instance);
+    CreateWindowA("STATIC", "已应用的构件：", WS_CHILD | WS_VISIBLE, 20, 64, 200, 20, main, nullptr, instance, nullptr);
+    g_app.appliedList = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY,
+                                        20, 86, 580, 190, main, (HMENU)(INT_PTR)kAppliedList, instance, nullptr);
+    g_app.status = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 20, 286, 580, 20, main, nullptr, instance, nullptr);
+    RegisterHotKey(main, kHotKeyHide, 0, VK_F9);
+    RegisterHotKey(main, kHotKeyShow, 0, VK_F10);
     ShowWindow(main, SW_SHOW);
+    UpdateWindow(main);
+    if (g_app.demo) PostMessageA(main, WM_USER + 1, 0, 0);
+
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    delete g_service;
-    g_service = nullptr;
+    delete g_app.service;
+    g_app.service = nullptr;
+    g_app.callback = nullptr;
     FreeLibrary(m.handle);
+    if (serviceProcess) {
+        TerminateProcess(serviceProcess, 0);
+        CloseHandle(serviceProcess);
+    }
     return 0;
 }
 }
@@ -128,6 +333,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--selftest")) selfTest = true;
         else if (!strcmp(argv[i], "--fail-ext-init")) failInit = true;
+        else if (!strcmp(argv[i], "--demo")) g_app.demo = true;
+        else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) g_app.screenshot = argv[++i];
+        else if (!strcmp(argv[i], "--delay") && i + 1 < argc) g_app.screenshotDelayMs = atoi(argv[++i]);
     }
     int rc = selfTest ? SelfTest(failInit) : RunWindow(GetModuleHandleA(nullptr));
     fflush(stdout);
