@@ -64,11 +64,32 @@ TEST(SingletonRelease, OtherThreadsCanRegisterWhileDestructorsRun) {
     CreatesDuringRelease::GetInstance();
     ReleaseAllSingletons();
     EXPECT_TRUE(g_lateCreatedInTime);
-    EXPECT_EQ(g_deleted, (std::vector<std::string>{"creator"}));
-
-    // What registered meanwhile stays for the next release.
-    ASSERT_EQ(GetRegisteredSingletons().size(), 1u);
-    ReleaseAllSingletons();
+    // What registered meanwhile goes in the same release, after its maker.
     EXPECT_EQ(g_deleted, (std::vector<std::string>{"creator", "late"}));
+    EXPECT_TRUE(GetRegisteredSingletons().empty());
     EXPECT_EQ(g_neverAskedMade, 0);
+}
+
+namespace {
+class Revived : public SingletonTemplate<Revived> {
+public:
+    ~Revived() override { g_deleted.push_back("revived"); }
+};
+// Asks for another singleton from its destructor, as a last log line does.
+class Reviver : public SingletonTemplate<Reviver> {
+public:
+    ~Reviver() override {
+        Revived::GetInstance();
+        g_deleted.push_back("reviver");
+    }
+};
+}
+
+TEST(SingletonRelease, SingletonMadeByADestructorIsReleasedToo) {
+    g_deleted.clear();
+    Reviver::GetInstance();
+    Recorded<4>::GetInstance();
+    ReleaseAllSingletons();
+    EXPECT_EQ(g_deleted, (std::vector<std::string>{"reviver", "R4", "revived"}));
+    EXPECT_TRUE(GetRegisteredSingletons().empty());
 }
