@@ -16,8 +16,11 @@ typedef int (*QN_MAIN_PROC_INT)(void* param);
 typedef unsigned long (*QN_MAIN_PROC_ULONG)(void* param);
 
 // Settings come from "QuarnNet.ini" beside QuarnNet.dll (section
-// [QuarnNet]), overridden by environment variables (QUARNNET_PRODUCT_ID ...);
-// they are safe to read from any thread.
+// [QuarnNet]; QUARNNET_SETTINGS_FILE may name another file), overridden by
+// environment variables (QUARNNET_PRODUCT_ID, QUARNNET_PRODUCT_VERSION,
+// QUARNNET_LINK1_TEXT, QUARNNET_LINK1_URL, QUARNNET_LINK2_TEXT,
+// QUARNNET_LINK2_URL, QUARNNET_SERVICE_BASE, QUARNNET_GUIDE_ENABLED,
+// QUARNNET_TIP_WAIT_MS); safe to read from any thread.
 class QNNETAPI CNetBase {
 public:
     // 2 rebar edition, 5 installation edition.

@@ -32,6 +32,8 @@ QNNETAPI int QNTest_CancelProgressWaits();
 // The next `count` waits are cancelled as soon as they start.
 QNNETAPI void QNTest_CancelNextWaits(int count);
 QNNETAPI int QNTest_GetActiveWaitCount();
+// Progress windows created so far (class "QuarnNetProgress", Cancel = IDCANCEL).
+QNNETAPI int QNTest_GetProgressWindowCount();
 
 // Download time-outs in ms (0 restores the defaults: 5000 connect, 15000 read).
 QNNETAPI void QNTest_SetHttpTimeouts(int connectMs, int readMs);

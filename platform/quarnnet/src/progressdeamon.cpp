@@ -1,5 +1,6 @@
 // Progress wait and the hand-over between a waiting thread and its worker.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include "internal.h"
@@ -14,6 +15,7 @@ const int kTextId = 100;
 std::mutex g_activeMutex;
 std::set<CProgressDeamon*> g_active;
 int g_cancelNext = 0;
+std::atomic<int> g_windowsCreated{0};
 
 BOOL CALLBACK HasWindowProc(HWND, LPARAM lp) {
     *reinterpret_cast<bool*>(lp) = true;
@@ -61,6 +63,7 @@ HWND CreateProgressWindow(HWND owner, const CString& text, bool withCancel, HAND
     HWND hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, kProgressClass, kCaption, WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                 x, y, w, h, owner, nullptr, qn::Module(), nullptr);
     if (!hwnd) return nullptr;
+    ++g_windowsCreated;
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cancelEvent));
     HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
     RECT rc;
@@ -218,3 +221,5 @@ extern "C" QNNETAPI int QNTest_GetActiveWaitCount() {
     std::lock_guard<std::mutex> lock(g_activeMutex);
     return (int)g_active.size();
 }
+
+extern "C" QNNETAPI int QNTest_GetProgressWindowCount() { return g_windowsCreated.load(); }

@@ -41,7 +41,10 @@ const SettingDef* Find(const char* name) {
 void LoadFileLocked() {
     if (g_fileLoaded) return;
     g_fileLoaded = true;
-    std::string ini = qn::ModuleFolder() + "QuarnNet.ini";
+    // QUARNNET_SETTINGS_FILE names another settings file (demo, tests).
+    char other[MAX_PATH];
+    DWORD n0 = GetEnvironmentVariableA("QUARNNET_SETTINGS_FILE", other, sizeof other);
+    std::string ini = (n0 > 0 && n0 < sizeof other) ? std::string(other, n0) : qn::ModuleFolder() + "QuarnNet.ini";
     for (const SettingDef& d : kSettings) {
         char buf[2048];
         DWORD n = GetPrivateProfileStringA("QuarnNet", d.name, "\x01", buf, sizeof buf, ini.c_str());
