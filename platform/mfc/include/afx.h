@@ -20,6 +20,86 @@
 #endif
 
 class CWinApp;
+class CObject;
+class CArchive;
+
+// Run-time class information: name, size, schema, factory and base, so an
+// object can be asked what it is and a class can be created by name.
+struct MFCAPI CRuntimeClass {
+    LPCSTR m_lpszClassName;
+    int m_nObjectSize;
+    UINT m_wSchema;  // 0xFFFF when the class is not serializable
+    CObject* (*m_pfnCreateObject)();
+    CRuntimeClass* (*m_pfnGetBaseClass)();
+    CRuntimeClass* m_pNextClass;  // registration list
+
+    CObject* CreateObject() const;
+    BOOL IsDerivedFrom(const CRuntimeClass* base) const;
+    CRuntimeClass* GetBaseClass() const { return m_pfnGetBaseClass ? m_pfnGetBaseClass() : nullptr; }
+    // Classes registered with IMPLEMENT_SERIAL (AfxClassInit), by name.
+    static CRuntimeClass* FromName(LPCSTR className);
+    static CObject* CreateObject(LPCSTR className);
+};
+
+MFCAPI void AFXAPI AfxClassInit(CRuntimeClass* cls);
+struct AFX_CLASSINIT {
+    explicit AFX_CLASSINIT(CRuntimeClass* cls) { AfxClassInit(cls); }
+};
+
+#define RUNTIME_CLASS(cls) (cls::GetThisClass())
+
+#define DECLARE_DYNAMIC(cls)                        \
+public:                                             \
+    static CRuntimeClass* GetThisClass();           \
+    CRuntimeClass* GetRuntimeClass() const override;
+
+#define DECLARE_DYNCREATE(cls) \
+    DECLARE_DYNAMIC(cls)       \
+    static CObject* CreateObject();
+
+#define DECLARE_SERIAL(cls) DECLARE_DYNCREATE(cls)
+
+#define MFC_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                                 \
+    CRuntimeClass* cls::GetThisClass() {                                                      \
+        static CRuntimeClass rc = {#cls, (int)sizeof(cls), schema, create, &base::GetThisClass, \
+                                   nullptr};                                                  \
+        return &rc;                                                                           \
+    }                                                                                         \
+    CRuntimeClass* cls::GetRuntimeClass() const { return cls::GetThisClass(); }
+
+#define IMPLEMENT_DYNAMIC(cls, base) MFC_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFF, nullptr)
+#define IMPLEMENT_DYNCREATE(cls, base)                                   \
+    CObject* cls::CreateObject() { return new cls; }                      \
+    MFC_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFF, &cls::CreateObject)
+#define IMPLEMENT_SERIAL(cls, base, schema)                              \
+    CObject* cls::CreateObject() { return new cls; }                      \
+    MFC_IMPLEMENT_RUNTIMECLASS(cls, base, schema, &cls::CreateObject)     \
+    static AFX_CLASSINIT _init_##cls(cls::GetThisClass());
+
+// The root of the class library's objects.
+class MFCAPI CObject {
+public:
+    virtual ~CObject() = default;
+    static CRuntimeClass* GetThisClass();
+    virtual CRuntimeClass* GetRuntimeClass() const;
+    BOOL IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+    BOOL IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0xFFFF; }
+    virtual void Serialize(CArchive&) {}
+    virtual void AssertValid() const {}
+
+protected:
+    CObject() = default;
+    CObject(const CObject&) = default;
+    CObject& operator=(const CObject&) = default;
+};
+
+// Thrown by AfxThrowUserException (a failed data exchange, for instance).
+class MFCAPI CException : public CObject {
+public:
+    virtual void Delete() { delete this; }
+};
+class MFCAPI CUserException : public CException {};
+[[noreturn]] MFCAPI void AFXAPI AfxThrowUserException();
 
 // One extension DLL's record: its module handle and the handle its
 // resources are found through.
