@@ -149,7 +149,11 @@ bool EndpointHasHosts(const char* endpoint) {
 }  // namespace
 
 SoapSocketCalls& SoapSockets() { return g_calls; }
-void SoapResetSocketCalls() { g_calls = SystemCalls(); }
+void SoapResetSocketCalls() {
+    g_calls = SystemCalls();
+    std::lock_guard<std::mutex> lock(g_startupMutex);
+    g_started = false;  // the next connect starts the socket library again (counted by Winsock)
+}
 
 void SetSoapLogSink(SoapLogSink sink) { g_logSink = sink; }
 
