@@ -1,0 +1,112 @@
+// NimbrelSampleService.exe: the component web service for the demo and
+// the tests, on 127.0.0.1 only.
+//
+//   NimbrelSampleService.exe [--port N] [--port-file PATH] [--data FOLDER]
+//                            [--parent-pid PID]
+//
+// Port 0 (the default) takes a free port. The port is printed as
+// "PORT <n>" on standard output and, with --port-file, written to that
+// file (whole, through a rename). With --parent-pid the service ends when
+// that process ends, so a crashed test leaves no server behind.
+#include "service.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_active{0};
+
+std::string ExeFolder() {
+    char path[MAX_PATH * 2] = {0};
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
+    std::string s(path, n < sizeof(path) ? n : 0);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+bool WritePortFile(const std::string& path, int port) {
+    std::string temp = path + ".tmp";
+    FILE* f = fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    fprintf(f, "%d\n", port);
+    if (fclose(f) != 0) return false;
+    return MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void WatchParent(DWORD pid) {
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!parent) ExitProcess(3);
+    std::thread([parent] {
+        WaitForSingleObject(parent, INFINITE);
+        ExitProcess(0);
+    }).detach();
+}
+
+}
+
+int main(int argc, char** argv) {
+    int port = 0;
+    std::string portFile, dataFolder = ExeFolder() + "NimbrelSampleData\\";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string opt = argv[i];
+        if (opt == "--port") port = atoi(argv[i + 1]);
+        else if (opt == "--port-file") portFile = argv[i + 1];
+        else if (opt == "--data") dataFolder = argv[i + 1];
+        else if (opt == "--parent-pid") WatchParent((DWORD)strtoul(argv[i + 1], nullptr, 10));
+        else {
+            fprintf(stderr, "unknown option %s\n", opt.c_str());
+            return 2;
+        }
+    }
+    if (!dataFolder.empty() && dataFolder.back() != '\\' && dataFolder.back() != '/') dataFolder += '\\';
+
+    auto* state = new sample::ServiceState;  // lives until the process ends; threads may outlive main's loop
+    state->dataFolder = dataFolder;
+    std::string error;
+    if (!state->catalogue.Load(dataFolder, error)) {
+        fprintf(stderr, "NimbrelSampleService: %s\n", error.c_str());
+        return 1;
+    }
+
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 1;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons((u_short)port);
+    int len = sizeof(addr);
+    if (listener == INVALID_SOCKET || bind(listener, (sockaddr*)&addr, sizeof(addr)) != 0 ||
+        listen(listener, SOMAXCONN) != 0 || getsockname(listener, (sockaddr*)&addr, &len) != 0) {
+        fprintf(stderr, "NimbrelSampleService: cannot listen on 127.0.0.1:%d (%d)\n", port, WSAGetLastError());
+        return 1;
+    }
+    state->port = ntohs(addr.sin_port);
+    state->listener = listener;
+    printf("PORT %d\n", state->port);
+    fflush(stdout);
+    if (!portFile.empty() && !WritePortFile(portFile, state->port)) {
+        fprintf(stderr, "NimbrelSampleService: cannot write %s\n", portFile.c_str());
+        return 1;
+    }
+
+    while (!state->stopping) {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        if (s == INVALID_SOCKET) {
+            if (state->stopping) break;
+            Sleep(10);
+            continue;
+        }
+        ++g_active;
+        std::thread([state, s] {
+            sample::ServeConnection(*state, s);
+            --g_active;
+        }).detach();
+    }
+    // Let the stop request and other answers in flight go out.
+    for (int i = 0; i < 200 && g_active > 0; ++i) Sleep(10);
+    return 0;
+}
