@@ -107,6 +107,8 @@ void ServeConnection(ServiceState& state, SOCKET s) {
             AddHeaders(exchange.line, request);
             state.log.Add(exchange.line);
             response = exchange.response;
+            // The runtime may give up on a request it cannot read without answering.
+            if (response.empty()) response = MakeHttpResponse(400, "text/plain", "unreadable SOAP request\n");
             if (sc.kind == "http500") response = ShortHtml500();
             if (sc.kind == "truncate") response = Truncated(response);
             closeOnly = sc.kind == "close";
