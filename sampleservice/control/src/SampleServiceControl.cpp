@@ -127,17 +127,11 @@ bool SampleService::Start(std::string* error, const std::string& exePath) {
     DeleteFileA(portFile.c_str());
     std::string cmd = "\"" + exe + "\" --port 0 --port-file \"" + portFile + "\" --parent-pid " +
                       std::to_string(GetCurrentProcessId());
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
+    // No handles are inherited: the service must not hold the test's output
+    // pipes open after the test has ended.
     STARTUPINFOA si = {sizeof(si)};
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nul;
-    si.hStdOutput = nul;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
     if (!started) return fail("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
     CloseHandle(pi.hThread);
     m_process = pi.hProcess;
