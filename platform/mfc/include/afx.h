@@ -21,6 +21,10 @@
 
 class CWinApp;
 class CObject;
+
+// An opaque place in a collection (or 1 + a list-view row index).
+struct __POSITION {};
+typedef __POSITION* POSITION;
 class CArchive;
 
 // Run-time class information: name, size, schema, factory and base, so an

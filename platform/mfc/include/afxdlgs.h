@@ -1,0 +1,3 @@
+// Dialog classes (CDialog lives in afxwin.h).
+#pragma once
+#include "afxwin.h"

@@ -1,0 +1,120 @@
+// CImage: PNG and JPEG round trips through GDI+, drawing, file locking.
+#include <atlimage.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include "test_util.h"
+
+namespace {
+// A 20x10 image: left half red, right half blue; with alpha, the right half
+// is half transparent.
+void Paint(CImage& img, bool alpha) {
+    ASSERT_TRUE(img.Create(20, 10, 32, alpha ? CImage::createAlphaChannel : 0));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            BYTE* p = (BYTE*)img.GetBits() + img.GetPitch() * y + x * 4;
+            if (x < 10) {
+                p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255;  // red
+            } else if (alpha) {
+                p[0] = 128; p[1] = 0; p[2] = 0; p[3] = 128;  // blue at half (premultiplied)
+            } else {
+                p[0] = 255; p[1] = 0; p[2] = 0; p[3] = 255;
+            }
+        }
+}
+
+bool Near(COLORREF a, COLORREF b, int tol) {
+    return abs(GetRValue(a) - GetRValue(b)) <= tol && abs(GetGValue(a) - GetGValue(b)) <= tol &&
+           abs(GetBValue(a) - GetBValue(b)) <= tol;
+}
+
+// Draws the image over a white memory bitmap and reads one pixel back.
+COLORREF DrawnPixel(const CImage& img, int x, int y) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP target = ::CreateCompatibleBitmap(screen, 40, 20);
+    HGDIOBJ old = ::SelectObject(dc, target);
+    RECT all = {0, 0, 40, 20};
+    ::FillRect(dc, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+    img.Draw(dc, 0, 0);
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::SelectObject(dc, old);
+    ::DeleteObject(target);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return c;
+}
+}  // namespace
+
+struct FormatCase {
+    const char* name;
+    int tolerance;
+};
+
+class CImageFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(CImageFormats, SaveLoadDrawAndFileStaysFree) {
+    std::string path = testutil::MakeTempFolder("img") + GetParam().name;
+    CImage out;
+    Paint(out, false);
+    ASSERT_EQ(out.Save(path.c_str()), S_OK);
+
+    CImage in;
+    ASSERT_EQ(in.Load(path.c_str()), S_OK);
+    EXPECT_FALSE(in.IsNull());
+    EXPECT_EQ(in.GetWidth(), 20);
+    EXPECT_EQ(in.GetHeight(), 10);
+    EXPECT_NE((HBITMAP)in, nullptr);
+    EXPECT_TRUE(Near(in.GetPixel(2, 5), RGB(255, 0, 0), GetParam().tolerance));
+    EXPECT_TRUE(Near(in.GetPixel(17, 5), RGB(0, 0, 255), GetParam().tolerance));
+    EXPECT_TRUE(Near(DrawnPixel(in, 2, 5), RGB(255, 0, 0), GetParam().tolerance));
+    // The decoded image is independent of the file.
+    EXPECT_TRUE(::DeleteFileA(path.c_str())) << ::GetLastError();
+    EXPECT_TRUE(Near(DrawnPixel(in, 17, 5), RGB(0, 0, 255), GetParam().tolerance));
+    in.Destroy();
+    EXPECT_TRUE(in.IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(PngAndJpeg, CImageFormats,
+                         ::testing::Values(FormatCase{"a.png", 0}, FormatCase{"b.jpg", 40}),
+                         [](const ::testing::TestParamInfo<FormatCase>& i) { return i.index == 0 ? "png" : "jpeg"; });
+
+TEST(CImage, TransparentPngBlendsOverBackground) {
+    std::string path = testutil::MakeTempFolder("img") + "alpha.png";
+    CImage out;
+    Paint(out, true);
+    ASSERT_EQ(out.Save(path.c_str()), S_OK);
+    CImage in;
+    ASSERT_EQ(in.Load(path.c_str()), S_OK);
+    EXPECT_TRUE(in.HasAlphaChannel());
+    // Half blue over white.
+    EXPECT_TRUE(Near(DrawnPixel(in, 15, 5), RGB(127, 127, 255), 8)) << std::hex << DrawnPixel(in, 15, 5);
+    EXPECT_TRUE(Near(DrawnPixel(in, 5, 5), RGB(255, 0, 0), 2));
+}
+
+TEST(CImage, DamagedFileFailsAndCanBeDeleted) {
+    std::string path = testutil::MakeTempFolder("img") + "bad.png";
+    ASSERT_TRUE(testutil::WriteFile(path, std::string("\x89PNG\r\n\x1a\nnot really", 18)));
+    CImage img;
+    EXPECT_NE(img.Load(path.c_str()), S_OK);
+    EXPECT_TRUE(img.IsNull());
+    EXPECT_TRUE(::DeleteFileA(path.c_str()));
+    EXPECT_NE(img.Load(path.c_str()), S_OK);  // missing file
+}
+
+TEST(CImage, LoadsFromStream) {
+    std::string path = testutil::MakeTempFolder("img") + "s.png";
+    CImage out;
+    Paint(out, false);
+    ASSERT_EQ(out.Save(path.c_str()), S_OK);
+    std::string bytes = testutil::ReadFile(path);
+    HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    memcpy(::GlobalLock(mem), bytes.data(), bytes.size());
+    ::GlobalUnlock(mem);
+    IStream* stream = nullptr;
+    ASSERT_EQ(::CreateStreamOnHGlobal(mem, TRUE, &stream), S_OK);
+    CImage in;
+    EXPECT_EQ(in.Load(stream), S_OK);
+    stream->Release();
+    EXPECT_EQ(in.GetWidth(), 20);
+    EXPECT_EQ(in.GetPixel(15, 1), RGB(0, 0, 255));
+}
