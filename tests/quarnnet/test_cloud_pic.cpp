@@ -157,12 +157,12 @@ TEST_F(CloudPic, NoMessageToAWindowThatIsGone) {
     DestroyWindow(gone);
     CCloudPicMng mng(false, folder.c_str());
     mng.GetPic("x.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY, gone);
-    // A second picture to a live window tells when the first has been handled too.
-    mng.GetPic("y.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY, rx.wnd);
-    ASSERT_TRUE(rx.WaitFor(1, 15000));
-    mng.CancelAllThread();
+    for (int i = 0; i < 300 && !Exists(folder + "\\x.jpg"); ++i) Sleep(50);
     EXPECT_TRUE(Exists(folder + "\\x.jpg"));
-    EXPECT_EQ(rx.paths.size(), 1u);
+    // The test thread owns no window the message could reach; the live
+    // receiver gets nothing either.
+    mng.CancelAllThread();
+    EXPECT_FALSE(rx.WaitFor(1, 200));
 }
 
 TEST_F(CloudPic, CancelClosesTransfersAndSendsNothingAfterwards) {
