@@ -118,7 +118,7 @@ public:
 // leaves attached ones to their owners (CPaintDC, CClientDC end them).
 class MFCAPI CDC : public CObject {
 public:
-    CDC() : m_hDC(nullptr), m_hAttribDC(nullptr) {}
+    CDC() : m_hDC(nullptr), m_hAttribDC(nullptr), m_bPrinting(FALSE) {}
     ~CDC() override {
         if (m_hDC) ::DeleteDC(Detach());
     }
@@ -127,6 +127,7 @@ public:
 
     HDC m_hDC;
     HDC m_hAttribDC;
+    BOOL m_bPrinting;
     HDC GetSafeHdc() const { return this ? m_hDC : nullptr; }
     operator HDC() const { return GetSafeHdc(); }
     static CDC* FromHandle(HDC h);
@@ -145,7 +146,7 @@ public:
         if (!m_hDC) return FALSE;
         return ::DeleteDC(Detach());
     }
-    virtual BOOL IsPrinting() const { return FALSE; }
+    virtual BOOL IsPrinting() const { return m_bPrinting; }
     CWnd* GetWindow() const { return CWnd::FromHandle(::WindowFromDC(m_hDC)); }
     int SaveDC() { return ::SaveDC(m_hDC); }
     BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
