@@ -1,4 +1,13 @@
-// The control interface tests use: GET /control/<verb>?<query>.
+// The control interface tests use, on the service's own port (requests to
+// it are not logged):
+//   GET /control/ping                        "ok"
+//   GET /control/scenario?op=&kind=&count=&ms=&text=
+//                                            adds a scenario (400 for an unknown kind)
+//   GET /control/scenarios                   lists them: op, kind, count, delay
+//   GET /control/scenarios/clear
+//   GET /control/log                         the request log, one line per request
+//   GET /control/log/clear
+//   GET /control/stop                        ends the service after this answer
 #include "service.h"
 #include <cstdlib>
 

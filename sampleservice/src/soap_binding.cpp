@@ -134,20 +134,20 @@ ns1__qnComponentInfo4Mep* MepRecord(struct soap* soap, const Component& c, int f
     return r;
 }
 
-void LogBasic(FieldLog& log, const ns1__qnBasicQueryParam* p) {
-    if (!p) return;
-    log.Add("arg1.page", p->page);
-    log.Add("arg1.pageSize", p->pageSize);
-    log.Add("arg1.sortField", p->sortField);
-    log.Add("arg1.sortType", p->sortType);
-}
-
-void ReadBasic(ListQuery& q, const ns1__qnBasicQueryParam* p) {
-    if (!p) return;
-    q.page = Opt(p->page);
-    q.pageSize = Opt(p->pageSize);
-    q.sortField = Opt(p->sortField);
-    q.sortType = Opt(p->sortType);
+// "arg1" (page and sort) and "arg2" (enterprise id), shared by all list queries.
+void PageAndEnterprise(FieldLog& log, ListQuery& q, const ns1__qnBasicQueryParam* p, const int* enterpriseId) {
+    if (p) {
+        log.Add("arg1.page", p->page);
+        log.Add("arg1.pageSize", p->pageSize);
+        log.Add("arg1.sortField", p->sortField);
+        log.Add("arg1.sortType", p->sortType);
+        q.page = Opt(p->page);
+        q.pageSize = Opt(p->pageSize);
+        q.sortField = Opt(p->sortField);
+        q.sortType = Opt(p->sortType);
+    }
+    log.Add("arg2", enterpriseId);
+    q.enterpriseId = Opt(enterpriseId);
 }
 
 ListQuery RebarQuery(struct soap* soap, const ns1__qnComponentQueryParam* f, const ns1__qnBasicQueryParam* b,
@@ -164,10 +164,7 @@ ListQuery RebarQuery(struct soap* soap, const ns1__qnComponentQueryParam* f, con
         q.smallTypeName = Opt(f->smallTypeName);
         q.title = Opt(f->title);
     }
-    LogBasic(log, b);
-    log.Add("arg2", enterpriseId);
-    ReadBasic(q, b);
-    q.enterpriseId = Opt(enterpriseId);
+    PageAndEnterprise(log, q, b, enterpriseId);
     return q;
 }
 
@@ -190,10 +187,7 @@ ListQuery MepQuery(struct soap* soap, const ns1__qnComponentQueryParam4Mep* f, c
         q.smallTypeName = Opt(f->smallTypeName);
         q.title = Opt(f->title);
     }
-    LogBasic(log, b);
-    log.Add("arg2", enterpriseId);
-    ReadBasic(q, b);
-    q.enterpriseId = Opt(enterpriseId);
+    PageAndEnterprise(log, q, b, enterpriseId);
     return q;
 }
 
