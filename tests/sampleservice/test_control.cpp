@@ -1,5 +1,6 @@
 // The control helper and the control interface: start, scenarios, log,
 // stop, and the watch on the parent process.
+#include <winsock2.h>
 #include "service_fixture.h"
 #include "test_util.h"
 
@@ -93,4 +94,49 @@ TEST(ServiceProcess, EndsWithItsParent) {
     EXPECT_EQ(WaitForSingleObject(watcher, 20000), (DWORD)WAIT_OBJECT_0);
     TerminateProcess(watcher, 9);
     CloseHandle(watcher);
+}
+
+TEST_F(Control, DelaysAreBounded) {
+    ASSERT_TRUE(Service().SetScenario(sampleservice::kDownload, "delay", 1, 999999));
+    int status = 0;
+    std::string body;
+    ASSERT_TRUE(Service().Get("/control/scenarios", status, body));
+    EXPECT_EQ(body, "download\tdelay\t1\t60000\n");
+}
+
+TEST(ServiceProcess, ListensOnTheGivenPort) {
+    // A port that was free a moment ago.
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof(addr);
+    ASSERT_EQ(bind(probe, (sockaddr*)&addr, sizeof(addr)), 0);
+    ASSERT_EQ(getsockname(probe, (sockaddr*)&addr, &len), 0);
+    int port = ntohs(addr.sin_port);
+    closesocket(probe);
+
+    std::string portFile = testutil::MakeTempFolder("sample_port") + "port";
+    HANDLE process = testutil::StartProcess("\"" + testutil::ExeFolder() + "NimbrelSampleService.exe\" --port " +
+                                            std::to_string(port) + " --port-file \"" + portFile + "\"");
+    ASSERT_TRUE(process);
+    std::string reported;
+    for (int i = 0; i < 1500 && reported.empty(); ++i) {
+        reported = testutil::ReadFile(portFile);
+        if (reported.empty()) Sleep(20);
+    }
+    EXPECT_EQ(atoi(reported.c_str()), port);
+    sampleservice::SampleService attached;
+    attached.Attach(port);
+    EXPECT_TRUE(attached.IsRunning());
+    int status = 0;
+    std::string body;
+    EXPECT_TRUE(attached.Get("/control/stop", status, body));
+    EXPECT_EQ(WaitForSingleObject(process, 10000), (DWORD)WAIT_OBJECT_0) << "stop ends the process by itself";
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process);
 }
