@@ -146,7 +146,7 @@ TEST(WsCommand, RefusedConnectFailsAndLogsThroughLog4C) {
     CSoapCommand* cmd = CSoapCmdFactory::GetInstance()->CreateCmd(CMD_RBR_QUERY_BIG_TYPE, nullptr);
     *cmd->GetEndpointSlot() = &endpoint[0];
     EXPECT_EQ(cmd->DoSoapCall(), nullptr);
-    EXPECT_EQ(cmd->GetServerFaultText().Find("QNInfoTip"), -1);
+    EXPECT_TRUE(cmd->GetServerFaultText().IsEmpty());  // no fault came from a server
     *cmd->GetEndpointSlot() = nullptr;
     delete cmd;
     std::string log = testutil::ReadFile(CLog4C::GetInstance()->GetLogPath());
@@ -162,6 +162,22 @@ int WSAAPI RecordAndRefuse(SOCKET, const sockaddr* addr, int) {
 }
 }  // namespace
 
+TEST(WsCommand, UnreachableServiceIsANetworkFailure) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, (sockaddr*)&a, sizeof(a));
+    int len = sizeof(a);
+    getsockname(s, (sockaddr*)&a, &len);
+    closesocket(s);
+    ServiceBase base("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/vornapp");
+    std::unique_ptr<ACTION_RESPONSE> r(RunAction(CMD_RBR_QUERY_BIG_TYPE, nullptr));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->success);
+    EXPECT_NE(r->errorText.Find("NoResponse"), -1) << r->errorText.GetString();
+}
+
 TEST(WsCommand, WithoutAnEndpointTheDefaultAddressIsUsed) {
     // The connect is recorded and refused, whatever listens on port 80.
     SoapSockets().connect = RecordAndRefuse;
@@ -170,11 +186,14 @@ TEST(WsCommand, WithoutAnEndpointTheDefaultAddressIsUsed) {
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->soap_endpoint, nullptr);
     delete static_cast<std::vector<CorpInfo>*>(cmd->DoSoapCall());
-    EXPECT_STREQ(proxy->soap_endpoint, "http://127.0.0.1/vornapp/webservice/nimbrel/QNNimbrelWithEnterprise");
-    EXPECT_STREQ(proxy->host, "127.0.0.1");
-    EXPECT_EQ(proxy->port, 80);
-    EXPECT_EQ(ntohs(g_connectedTo.sin_port), 80);
-    EXPECT_EQ(g_connectedTo.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    EXPECT_STREQ(proxy->soap_endpoint, NIMBREL_SOAP_DEFAULT_ENDPOINT);
+    if (std::string(NIMBREL_SOAP_DEFAULT_ENDPOINT) == "http://127.0.0.1/vornapp/webservice/nimbrel/QNNimbrelWithEnterprise") {
+        // The built-in default: plain HTTP on port 80 of 127.0.0.1.
+        EXPECT_STREQ(proxy->host, "127.0.0.1");
+        EXPECT_EQ(proxy->port, 80);
+        EXPECT_EQ(ntohs(g_connectedTo.sin_port), 80);
+        EXPECT_EQ(g_connectedTo.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    }
     delete cmd;
     SoapResetSocketCalls();
 }

@@ -8,7 +8,7 @@
 
 namespace wstest {
 
-const char* const kNamespace = "http://nimbrel.webservice.vornapp.quarn.com/";
+const char* const kNamespace = NIMBREL_SOAP_NAMESPACE;
 
 namespace {
 struct WsaInit {

@@ -17,7 +17,9 @@ CNimbrelSoapCmd::CNimbrelSoapCmd(void* arg)
 CNimbrelSoapCmd::~CNimbrelSoapCmd() {}
 
 CString CNimbrelSoapCmd::GetServerFaultText() {
-    if (!this->fault)
+    // Only a fault the server sent: the runtime keeps its own connection
+    // and parsing failures in the same record.
+    if (!this->fault || (this->error != SOAP_FAULT && this->error != SOAP_SVR_FAULT && this->error != SOAP_CLI_FAULT))
         return CString();
     const char* text = ::soap_fault_string(this);
     if (!text || !*text)
