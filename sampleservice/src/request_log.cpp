@@ -2,9 +2,15 @@
 
 namespace sample {
 
+namespace {
+const size_t kMaxLines = 50000;
+}
+
 void RequestLog::Add(sampletext::LogLine line) {
     std::lock_guard<std::mutex> guard(m_lock);
     line.seq = m_next++;
+    // A long demo session must not grow without end; tests clear the log.
+    if (m_lines.size() >= kMaxLines) m_lines.erase(m_lines.begin(), m_lines.begin() + kMaxLines / 10);
     m_lines.push_back(std::move(line));
 }
 

@@ -7,7 +7,7 @@ const char kDownloadOperation[] = "download";
 bool IsScenarioKind(const std::string& kind) {
     static const char* const kinds[] = {"normal",  "delay",    "fault", "session",   "notfound",
                                         "http500", "gzip",     "chunked", "rows2000", "truncate",
-                                        "close",   "emptylist", "emptytree", "corrupt", "http404"};
+                                        "close",   "emptylist", "emptytree", "corrupt", "http404", "twourls"};
     for (const char* k : kinds)
         if (kind == k) return true;
     return false;

@@ -25,7 +25,8 @@ const int kMaxDelayMs = 60000;
 // (fault 1005), "http500", "gzip", "chunked", "rows2000", "truncate",
 // "close" (no answer at all), "emptylist" (amount 0, no rows),
 // "emptytree" (no enterprise), "corrupt" (downloads: one byte changed),
-// "http404" (downloads).
+// "http404" (downloads), "twourls" (list queries: every file announces a
+// first address that answers 404, then its own).
 bool IsScenarioKind(const std::string& kind);
 
 class ScenarioTable {

@@ -87,9 +87,13 @@ ns1__qnFileSimpleInfo* FileInfo(struct soap* soap, const std::optional<FileRecor
     auto* info = soap_new_ns1__qnFileSimpleInfo(soap);
     info->alias = Text(soap, file->alias);
     info->description = Text(soap, file->description);
-    info->__sizedownloadURLList = 1;
-    info->downloadURLList = Array<char>(soap, 1);
-    info->downloadURLList[0] = Text(soap, state.Url("/" + file->folder + "/" + sampletext::PercentEncode(file->fileName)));
+    const std::string good = state.Url("/" + file->folder + "/" + sampletext::PercentEncode(file->fileName));
+    // "twourls": a first address that answers 404, so clients must try the next.
+    const bool two = Context(soap).exchange->scenario.kind == "twourls";
+    info->__sizedownloadURLList = two ? 2 : 1;
+    info->downloadURLList = Array<char>(soap, info->__sizedownloadURLList);
+    if (two) info->downloadURLList[0] = Text(soap, state.Url("/" + file->folder + "/missing/" + file->fileName));
+    info->downloadURLList[two ? 1 : 0] = Text(soap, good);
     info->fileName = Text(soap, file->fileName);
     info->md5 = Text(soap, file->md5);
     info->size = Int(soap, file->size);

@@ -494,3 +494,22 @@ TEST_F(Soap, ConnectionsAreServedConcurrently) {
     slow.join();
     EXPECT_TRUE(slowDone);
 }
+
+TEST_F(Soap, TwoAddressesOfWhichTheFirstFails) {
+    ASSERT_TRUE(Service().SetScenario(sampleservice::kGetInfoList, "twourls"));
+    ListRequest r;
+    r.pageSize = 1;
+    Answer a = Call(r);
+    ASSERT_EQ(a.status, 200);
+    std::vector<std::string> urls = All(First(a.body, "componentFileInfo"), "downloadURLList");
+    ASSERT_EQ(urls.size(), 2u);
+    const std::string prefix = Service().HostAddress();
+    int status = 0;
+    std::string body;
+    ASSERT_TRUE(Service().Get(urls[0].substr(prefix.size()), status, body));
+    EXPECT_EQ(status, 404);
+    ASSERT_TRUE(Service().Get(urls[1].substr(prefix.size()), status, body));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(sample::Md5Hex(body), First(First(a.body, "componentFileInfo"), "md5"));
+    EXPECT_EQ(All(First(Call(r).body, "componentFileInfo"), "downloadURLList").size(), 1u) << "for one request only";
+}

@@ -67,6 +67,8 @@ struct LoggedRequest {
 //  "rows2000"  list queries: a page of 2000 rows, amount 2000
 //  "emptylist" list queries: amount 0 and no rows, no fault
 //  "emptytree" category queries: no enterprise at all
+//  "twourls"   list queries: each file lists two addresses, the first of
+//              which answers 404
 //  "truncate"  the answer stops half way through its body
 //  "close"     the connection is closed without any answer
 //  downloads only: "corrupt" (one byte changed: MD5 no longer matches),
