@@ -26,6 +26,11 @@ nimbrel_env_start() {
     # A crashing test must fail, not wait in a crash dialog.
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   fi
+  # Without a window manager, hiding or destroying a managed top-level
+  # window waits 2 s for the manager's answer; tests make many windows.
+  if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+  fi
 }
 
 nimbrel_env_stop() {
