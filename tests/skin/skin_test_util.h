@@ -42,7 +42,7 @@ inline void HoverAt(HWND wnd, POINT p) {
 }
 
 // Moves the real cursor away from every test window.
-inline void CursorAway() { ::SetCursorPos(2, 2); }
+inline void CursorAway() { ::SetCursorPos(1590, 5); }
 
 // A top-level window of the mini-MFC that records the messages it gets.
 class HostWnd : public CWnd {
@@ -52,7 +52,10 @@ public:
                                          (HBRUSH)::GetStockObject(WHITE_BRUSH));
         // Shown without activation: destroying an active window waits for
         // a focus change that never comes without a window manager.
-        if (!CreateEx(0, cls, "skin test", WS_POPUP | WS_CLIPCHILDREN, 200, 150, width, height, nullptr, nullptr))
+        // Topmost and off the usual spots, so that windows of tests running
+        // beside come neither under nor over the real cursor's path.
+        if (!CreateEx(WS_EX_TOPMOST, cls, "skin test", WS_POPUP | WS_CLIPCHILDREN, 820, 420, width, height,
+                      nullptr, nullptr))
             return FALSE;
         ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
         return TRUE;
