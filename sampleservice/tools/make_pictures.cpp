@@ -86,8 +86,10 @@ void Draw(Graphics& g, int w, int h, const std::string& id, const std::string& e
         }
         break;
     }
-    FontFamily family(L"Arial");
-    Font font(&family, 12, FontStyleBold, UnitPixel);
+    // Wine ships Tahoma but no Arial; take the first family that exists.
+    FontFamily tahoma(L"Tahoma"), dejavu(L"DejaVu Sans");
+    const FontFamily* family = tahoma.IsAvailable() ? &tahoma : dejavu.IsAvailable() ? &dejavu : FontFamily::GenericSansSerif();
+    Font font(family, 12, FontStyleBold, UnitPixel);
     SolidBrush text(Color(255, 50, 50, 50));
     std::wstring label = std::wstring(edition.begin(), edition.end()) + L" #" + std::wstring(id.begin(), id.end());
     g.DrawString(label.c_str(), -1, &font, PointF(6.0f, (REAL)(h - 20)), &text);

@@ -49,7 +49,7 @@ TEST_F(Downloads, EveryCataloguedFileComesWithItsMd5AndSize) {
     EXPECT_GT(files, 200);
     // Known bytes of one committed picture.
     const sample::Component& first = Data().Components().front();
-    EXPECT_EQ(first.picture->md5, "8736f0a7a6ecc585286ee26ae06079ce");
+    EXPECT_EQ(first.picture->md5, "c26de6a92bab37e898c3a28bf396d10f");
 }
 
 TEST_F(Downloads, DownloadsAreLogged) {
