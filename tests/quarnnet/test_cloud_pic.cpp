@@ -186,6 +186,17 @@ TEST_F(CloudPic, CancelClosesTransfersAndSendsNothingAfterwards) {
     server.Stop();
 }
 
+TEST_F(CloudPic, CancelOnTheWindowsThreadDoesNotDeadlockWithASendingWorker) {
+    Receiver rx;
+    CCloudPicMng mng(false, folder.c_str());
+    mng.GetPic("w.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY, rx.wnd);
+    // Not pumping: once the file is in place the worker blocks sending to us.
+    for (int i = 0; i < 300 && !Exists(folder + "\\w.jpg"); ++i) Sleep(50);
+    Sleep(100);
+    mng.CancelAllThread();   // takes the sent message while it joins
+    EXPECT_LE(rx.paths.size(), 1u);
+}
+
 TEST_F(CloudPic, SynchronousModeReturnsThePath) {
     CCloudPicMng mng(true, folder.c_str());
     CString got = mng.GetPic("s.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY,
