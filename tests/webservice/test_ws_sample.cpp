@@ -17,6 +17,12 @@
 using sampleservice::SampleService;
 
 namespace {
+// The failures below would otherwise fill the log file other test
+// processes read.
+wstest::LogCapture g_quietLog;
+}  // namespace
+
+namespace {
 
 SampleService* g_service = nullptr;
 

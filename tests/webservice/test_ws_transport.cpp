@@ -16,6 +16,12 @@
 using namespace wstest;
 
 namespace {
+// The failures below would otherwise fill the log file other test
+// processes read.
+wstest::LogCapture g_quietLog;
+}  // namespace
+
+namespace {
 
 std::string Rows(int n) {
     std::string s = "<ns1:getQNNimbrelInfoListResponse><return><amount>" + std::to_string(n) + "</amount>";

@@ -146,26 +146,35 @@ std::string HeaderValue(const std::string& request, const std::string& name) {
 
 namespace {
 std::mutex g_logMutex;
-std::vector<std::string> g_log;
+// Function-local: captures may be made by other files' static objects.
+std::vector<std::string>& CapturedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
 void Capture(const char* line) {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.push_back(line);
+    CapturedLines().push_back(line);
 }
 }  // namespace
 
+int g_captureDepth = 0;  // captures nest; the outermost one restores the log file
+
 LogCapture::LogCapture() {
-    {
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        g_log.clear();
-    }
-    SetSoapLogSink(Capture);
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    CapturedLines().clear();
+    if (g_captureDepth++ == 0)
+        SetSoapLogSink(Capture);
 }
 
-LogCapture::~LogCapture() { SetSoapLogSink(nullptr); }
+LogCapture::~LogCapture() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    if (--g_captureDepth == 0)
+        SetSoapLogSink(nullptr);
+}
 
 std::vector<std::string> LogCapture::Lines() {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    return g_log;
+    return CapturedLines();
 }
 
 static std::string Convert(const std::string& in, UINT from, UINT to) {

@@ -46,7 +46,9 @@ std::string BodyOf(const std::string& request);
 // The value of one header line ("" when absent); name without the colon.
 std::string HeaderValue(const std::string& request, const std::string& name);
 
-// Captures the hooks' log lines while alive.
+// Captures the hooks' log lines while alive (a nested capture starts with
+// an empty list). Tests that expect failures keep their lines out of the
+// shared log file this way.
 class LogCapture {
 public:
     LogCapture();
