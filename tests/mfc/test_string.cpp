@@ -101,3 +101,35 @@ TEST(CString, FormatLongTextAndBuffers) {
     copy.SetAt(0, 'H');
     EXPECT_STREQ(s, "hi");  // copies never share bytes
 }
+
+#include <afxtempl.h>
+
+TEST(Collections, ListPositionsAndMapWalk) {
+    CList<int, int> list;
+    POSITION two = list.AddTail(2);
+    list.AddHead(1);
+    list.InsertAfter(two, 3);
+    std::vector<int> seen;
+    for (POSITION p = list.GetHeadPosition(); p;) seen.push_back(list.GetNext(p));
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    list.RemoveAt(two);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetTail(), 3);
+    EXPECT_EQ(list.Find(3), list.GetTailPosition());
+    EXPECT_EQ(list.Find(2), nullptr);
+
+    CMap<CString, const char*, int, int> map;
+    map.SetAt("b", 2);
+    map["a"] = 1;
+    int v = 0;
+    EXPECT_TRUE(map.Lookup("b", v));
+    EXPECT_EQ(v, 2);
+    EXPECT_FALSE(map.Lookup("c", v));
+    std::string keys;
+    for (POSITION p = map.GetStartPosition(); p;) {
+        CString k;
+        map.GetNextAssoc(p, k, v);
+        keys += k.GetString();
+    }
+    EXPECT_EQ(keys, "ab");
+}

@@ -180,6 +180,21 @@ public:
     BOOL RemoveKey(ARG_KEY key) { return m_items.erase(key) ? TRUE : FALSE; }
     void RemoveAll() { m_items.clear(); }
 
+    // Iteration in key order; a POSITION is 1 + the entry's index, so
+    // changing the map during a walk ends the walk safely.
+    POSITION GetStartPosition() const { return m_items.empty() ? nullptr : (POSITION)(INT_PTR)1; }
+    void GetNextAssoc(POSITION& pos, KEY& key, VALUE& value) const {
+        size_t i = (size_t)(INT_PTR)pos - 1;
+        if (i >= m_items.size()) {
+            pos = nullptr;
+            return;
+        }
+        auto it = std::next(m_items.begin(), (ptrdiff_t)i);
+        key = it->first;
+        value = it->second;
+        pos = i + 1 < m_items.size() ? (POSITION)(INT_PTR)(i + 2) : nullptr;
+    }
+
 private:
     std::map<KEY, VALUE> m_items;
 };

@@ -66,6 +66,12 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wp, LPARAM lp) {
 
 // Used by CDialog too: the next window made on this thread belongs to wnd.
 void MfcHookWindowCreate(CWnd* wnd) {
+    // Windows asks for this before common controls appear (templates too).
+    static const BOOL commonControls = [] {
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+        return ::InitCommonControlsEx(&icc);
+    }();
+    (void)commonControls;
     if (t_hookDepth++ == 0)
         t_cbtHook = ::SetWindowsHookExA(WH_CBT, CbtHook, nullptr, ::GetCurrentThreadId());
     t_pendingWnd = wnd;
