@@ -200,6 +200,14 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == kDemoTimer) {
             KillTimer(hWnd, kDemoTimer);
             HWND lib = LibraryWindow();
+            if (lib) {
+                char cls[64] = {0}, title[128] = {0};
+                GetClassNameA(lib, cls, sizeof cls);
+                GetWindowTextA(lib, title, sizeof title);
+                RECT r;
+                GetWindowRect(lib, &r);
+                printf("demo: top window %s \"%s\" %ld,%ld-%ld,%ld\n", cls, title, r.left, r.top, r.right, r.bottom);
+            }
             if (!g_app.screenshot.empty()) {
                 bool ok = SaveScreenshot(lib, g_app.screenshot);
                 printf("demo: screenshot %s %s\n", g_app.screenshot.c_str(), ok ? "saved" : "failed");
@@ -294,7 +302,7 @@ int RunWindow(HINSTANCE instance) {
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = "NimbrelHostMain";
     RegisterClassA(&wc);
-    HWND main = CreateWindowA(wc.lpszClassName, "Nimbrel 示例宿主", WS_OVERLAPPEDWINDOW, 20, 20, 640, 360,
+    HWND main = CreateWindowA(wc.lpszClassName, "Nimbrel 示例宿主", WS_OVERLAPPEDWINDOW, 0, 0, 1280, 880,
                               nullptr, nullptr, instance, nullptr);
     g_app.main = main;
     AddButton(main, "打开构件库", kOpenCommand, 20, 20, 120, instance);
@@ -309,7 +317,11 @@ int RunWindow(HINSTANCE instance) {
     RegisterHotKey(main, kHotKeyShow, 0, VK_F10);
     ShowWindow(main, SW_SHOW);
     UpdateWindow(main);
-    if (g_app.demo) PostMessageA(main, WM_USER + 1, 0, 0);
+    if (g_app.demo) {
+        // The cursor stays off the library, so no hover preview covers it.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        PostMessageA(main, WM_USER + 1, 0, 0);
+    }
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
