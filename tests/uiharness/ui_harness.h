@@ -164,7 +164,8 @@ POINT HeaderDividerPoint(HWND header, int col);  // right edge of column col
 void ClickHeaderItem(HWND header, int col);
 void DoubleClickHeaderDivider(HWND header, int col);
 
-// Moves the real cursor (hover and leave notices need it).
+// Moves the real cursor (hover and leave notices need it). Tests that do
+// so share the display: give them RESOURCE_LOCK real_cursor in CMake.
 void MoveCursorTo(HWND h, POINT client);
 void MoveCursorAway();
 POINT Center(const RECT& r);
