@@ -112,8 +112,10 @@ std::string PrepareData() {
 
 bool StartService(const std::string& data, sampleservice::SampleService& service, HANDLE& process) {
     std::string portFile = data + "port.txt";
+    // No trailing backslash before a closing quote: it would escape the quote.
+    std::string dataArg = data.substr(0, data.size() - 1);
     std::string cmd = "\"" + ExeFolder() + "NimbrelSampleService.exe\" --port 0 --port-file \"" + portFile +
-                      "\" --data \"" + data + "\" --parent-pid " + std::to_string(GetCurrentProcessId());
+                      "\" --data \"" + dataArg + "\" --parent-pid " + std::to_string(GetCurrentProcessId());
     STARTUPINFOA si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -169,6 +171,11 @@ CompInfo FindByTitle(CNimbrelBean& bean, const char* title) {
     return CompInfo();
 }
 
+int EmptyWorker(int*, int* res, CString*) {
+    *res = 1;
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,12 +200,27 @@ int main(int argc, char** argv) {
     bean.advanced = 1;
     bean.searchArg.enterpriseId = 1;
     bean.searchArg.page = 1;
+    // Caches the page; a service that has only just started may still be
+    // warming up under Wine, so the first search may be tried again.
     SEARCH_RESULT warm;
-    bean.QueryCurrentPage(warm);  // caches the page
+    for (int i = 0; i < 5; ++i) {
+        warm = SEARCH_RESULT();
+        bean.QueryCurrentPage(warm);
+        if (!warm.status && warm.total > 0) break;
+        Sleep(500);
+    }
     if (warm.status || warm.total == 0) {
         fprintf(stderr, "the first search failed\n");
         return 1;
     }
+
+    // The runner alone: one thread and one progress wait around a worker
+    // that returns at once. The wait must not add a fixed delay.
+    double runnerOnly = Measure(200 * scale, [&] {
+        int arg = 0, res = 0;
+        CProgressDeamonEx<int, int> runner;
+        runner.ExecAsDeamon(&EmptyWorker, &arg, &res, "bench", "bench", 1000, -1, 1);
+    });
 
     service.ClearLog();
     double cached = Measure(2000 * scale, [&] {
@@ -233,6 +255,7 @@ int main(int argc, char** argv) {
     double apply16 = Measure(5 * scale, [&] { ok16 = bean.ApplyComponent(big16, nullptr) && ok16; });
 
     printf("cached page answer            median %9.4f ms  (%d server requests)\n", cached, cachedRequests);
+    printf("runner round trip, no work    median %9.4f ms\n", runnerOnly);
     printf("20-component page search      median %9.2f ms  (%zu rows)\n", search20, rows20);
     printf("2000-component page search    median %9.2f ms  (%zu rows)\n", search2000, rows2000);
     printf("apply 1 MiB component file    median %9.2f ms  (%s)\n", apply1, ok1 ? "ok" : "FAILED");

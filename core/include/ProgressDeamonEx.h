@@ -11,6 +11,7 @@
 #include <afx.h>
 #include <windows.h>
 #include <atomic>
+#include <utility>
 #include "CompRecords.h"
 #include "ProgressDeamon.h"
 
@@ -181,7 +182,7 @@ private:
             return 0;
         }
         if (block->result && block->res) {
-            *block->res = block->local;
+            *block->res = std::move(block->local);
             block->handedOver = true;
         }
         return 1;

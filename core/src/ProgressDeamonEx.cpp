@@ -66,7 +66,7 @@ int ExecSoapCommand(int cmdType, void* arg, const CString& tag, SEARCH_COMP_RES*
     }
     if (res && found) {
         res->total = found->total;
-        res->compList = found->compList;
+        res->compList = std::move(found->compList);  // the result object is freed below
     }
     delete found;
     delete response;
