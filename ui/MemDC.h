@@ -3,12 +3,9 @@
 // does not flicker. Exported from Nimbrel.dll with its members.
 #pragma once
 #include <afxwin.h>
+#include "NimbrelUiApi.h"
 
-#ifndef NIMBREL_UI_EXPORT
-#define NIMBREL_UI_EXPORT __declspec(dllexport)
-#endif
-
-class NIMBREL_UI_EXPORT CMemDC : public CDC {
+class NIMBREL_UI_API CMemDC : public CDC {
 public:
     // area null: the target's clip box. Without a buffer (useBuffer false,
     // a printing target, or no memory for one) drawing goes straight to

@@ -1,0 +1,114 @@
+// CRichGif's loading and CPicCtrl's paint: the picture stretched to
+// drawRect, nothing painted without a picture, and the paint always
+// validated.
+#include <gtest/gtest.h>
+#include <atlimage.h>
+#include "PicCtrl.h"
+#include "gdi_probe.h"
+#include "test_util.h"
+
+namespace {
+const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0),
+               kYellow = RGB(255, 255, 0), kGrey = RGB(90, 90, 90);
+
+// A 20 x 10 PNG of four quadrants.
+std::string WriteQuadrantPng(const std::string& folder) {
+    CImage image;
+    image.Attach(MakeQuadrantBitmap(20, 10, kRed, kBlue, kGreen, kYellow));
+    std::string path = folder + "quadrants.png";
+    EXPECT_EQ(S_OK, image.Save(path.c_str()));
+    return path;
+}
+
+LRESULT CALLBACK GreyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_ERASEBKGND) {
+        RECT r;
+        ::GetClientRect(h, &r);
+        HBRUSH b = ::CreateSolidBrush(kGrey);
+        ::FillRect((HDC)w, &r, b);
+        ::DeleteObject(b);
+        return 1;
+    }
+    return ::DefWindowProcA(h, m, w, l);
+}
+
+class PicCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testutil::MakeTempFolder("picctrl");
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = GreyProc;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.lpszClassName = "PicCtrlTestHost";
+        ::RegisterClassA(&wc);
+        top = ::CreateWindowExA(WS_EX_TOPMOST, "PicCtrlTestHost", "", WS_POPUP | WS_VISIBLE, 40, 40, 200, 120,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, top);
+        ASSERT_TRUE(pic.Create("Pic", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 60), CWnd::FromHandle(top), 6542));
+        ::UpdateWindow(top);
+    }
+    void TearDown() override { ::DestroyWindow(top); }
+    // The control's pixel, read from the screen.
+    COLORREF ScreenAt(int x, int y) {
+        POINT p = {x, y};
+        ::ClientToScreen(pic.m_hWnd, &p);
+        HDC screen = ::GetDC(nullptr);
+        COLORREF c = ::GetPixel(screen, p.x, p.y);
+        ::ReleaseDC(nullptr, screen);
+        return c;
+    }
+    void Repaint() {
+        pic.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        ::GdiFlush();
+    }
+    std::string folder;
+    HWND top = nullptr;
+    CPicCtrl pic;
+};
+
+TEST_F(PicCtrlTest, LoadReportsFramesAndSize) {
+    EXPECT_EQ(0, pic.Load((folder + "missing.png").c_str()));
+    EXPECT_FALSE(pic.IsLoaded());
+    EXPECT_EQ(nullptr, pic.GetPictureDC());
+    testutil::WriteFile(folder + "broken.png", "\x89PNG not really");
+    EXPECT_EQ(0, pic.Load((folder + "broken.png").c_str()));
+    EXPECT_EQ(1, pic.Load(WriteQuadrantPng(folder).c_str()));
+    EXPECT_TRUE(pic.IsLoaded());
+    EXPECT_EQ(20, pic.GetPictureWidth());
+    EXPECT_EQ(10, pic.GetPictureHeight());
+    ASSERT_NE(nullptr, pic.GetPictureDC());
+    EXPECT_EQ(kBlue, pic.GetPictureDC()->GetPixel(15, 2));
+    // The file is not held open.
+    EXPECT_TRUE(::DeleteFileA((folder + "quadrants.png").c_str()));
+}
+
+TEST_F(PicCtrlTest, PaintStretchesThePictureToDrawRect) {
+    ASSERT_EQ(1, pic.Load(WriteQuadrantPng(folder).c_str()));
+    pic.drawRect = {10, 10, 70, 40};  // 60 x 30: three times the picture
+    ASSERT_TRUE(pic.Draw());
+    Repaint();
+    EXPECT_EQ(kRed, ScreenAt(2, 2));
+    EXPECT_EQ(kRed, ScreenAt(28, 13));
+    EXPECT_EQ(kBlue, ScreenAt(32, 2));
+    EXPECT_EQ(kGreen, ScreenAt(2, 17));
+    EXPECT_EQ(kYellow, ScreenAt(57, 27));
+    CRect update;
+    EXPECT_FALSE(::GetUpdateRect(pic.m_hWnd, &update, FALSE));
+}
+
+TEST_F(PicCtrlTest, WithoutAPicturePaintsNothingAndValidates) {
+    EXPECT_EQ(0, pic.Load((folder + "missing.png").c_str()));
+    pic.drawRect = {0, 0, 60, 30};
+    // The parent's grey shows where the control would paint.
+    ::RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pic.Invalidate(FALSE);
+    pic.UpdateWindow();
+    CRect update;
+    EXPECT_FALSE(::GetUpdateRect(pic.m_hWnd, &update, FALSE));
+    EXPECT_EQ(kGrey, ScreenAt(5, 5));
+    EXPECT_EQ(kGrey, ScreenAt(50, 25));
+    // Nothing queued: no WM_PAINT comes back.
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageA(&msg, pic.m_hWnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+}  // namespace

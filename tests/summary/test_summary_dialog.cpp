@@ -1,0 +1,249 @@
+// The component summary dialog against the sample service: the host's view
+// inside it, its own apply, Enter, an applied component, the tip criteria,
+// the rebar edition's preview, and the order in which the view and the
+// summary bytes go.
+#include <memory>
+#include "BeanServiceFixture.h"
+#include "DlgCompSummary.h"
+#include "SummaryTestHost.h"
+#include "ui_script.h"
+
+namespace {
+// Rebar components of enterprise 1 (see the sample catalogue).
+const char kSeparateTitle[] = "KL1 框架梁 300×600";  // a summary file of its own
+const char kSelfTitle[] = "KL2 框架梁 250×500";      // the component file is its summary
+const char kGroupTitle[] = "BT型楼梯组";              // big type "构件组"
+
+class SummaryDialogTest : public BeanServiceTest {
+protected:
+    void SetUp() override {
+        BeanServiceTest::SetUp();
+        g_events.clear();
+        g_watchedBuffer = nullptr;
+        bean.reset(new CNimbrelBean(&viewHost));
+    }
+    void TearDown() override {
+        g_watchedBuffer = nullptr;
+        BeanServiceTest::TearDown();
+    }
+    // The bytes the service serves at a download address.
+    std::string Served(const CompFileInfo& file) {
+        EXPECT_FALSE(file.downloadURLList.empty());
+        if (file.downloadURLList.empty()) return std::string();
+        std::string url = file.downloadURLList[0];
+        std::string path = url.substr(Service().HostAddress().size());
+        int status = 0;
+        std::string body;
+        EXPECT_TRUE(Service().Get(path, status, body)) << url;
+        EXPECT_EQ(200, status) << url;
+        return body;
+    }
+    // Runs the dialog for comp with the steps given, which start once the
+    // dialog shows; fails the test when a step never finished.
+    INT_PTR Run(const CompInfo& comp, std::vector<std::function<bool(CDlgCompSummary*)>> steps,
+                const LOCATE_COMP_ARG* tip = nullptr) {
+        std::vector<UiScript::Step> wrapped;
+        for (auto& s : steps)
+            wrapped.push_back([s] {
+                CDlgCompSummary* dlg = FindThreadWindow<CDlgCompSummary>();
+                return dlg && s(dlg);
+            });
+        UiScript script(std::move(wrapped));
+        INT_PTR result = RunCompSummary(bean.get(), comp, nullptr, tip);
+        EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+        return result;
+    }
+    static bool Click(CWnd& button) {
+        button.PostMessage(BM_CLICK);
+        return true;
+    }
+    // A few ticks for posted input to be handled.
+    static std::function<bool(CDlgCompSummary*)> Pause(int ticks) {
+        auto left = std::make_shared<int>(ticks);
+        return [left](CDlgCompSummary*) { return --*left <= 0; };
+    }
+    static CRect RectInParent(CWnd& child, CWnd* parent) {
+        CRect r;
+        child.GetWindowRect(&r);
+        parent->ScreenToClient(&r);
+        return r;
+    }
+    // The view fills the dialog but for the margins; both buttons sit in
+    // the bottom band, 取消 at the right, 应用 90 pixels left of it.
+    static void ExpectLayout(CDlgCompSummary* dlg) {
+        CRect client;
+        dlg->GetClientRect(&client);
+        ASSERT_NE(nullptr, dlg->hostView);
+        EXPECT_EQ(CRect(7, 45, client.right - 7, client.bottom - 50), RectInParent(*dlg->hostView, dlg));
+        EXPECT_EQ(CRect(client.right - 75, client.bottom - 38, client.right - 7, client.bottom - 12),
+                  RectInParent(dlg->btnCancel, dlg));
+        EXPECT_EQ(CRect(client.right - 165, client.bottom - 38, client.right - 97, client.bottom - 12),
+                  RectInParent(dlg->btnApply, dlg));
+    }
+
+    CSummaryTestHost viewHost;
+};
+
+TEST_F(SummaryDialogTest, AppliesFromTheDialogWithTheComponentFilesBytes) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    std::string summary = Served(comp.componentSummaryInfo);
+    std::string file = Served(comp.componentFileInfo);
+    ASSERT_FALSE(summary.empty());
+    ASSERT_NE(summary, file);
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) {
+                                    CRect window;
+                                    dlg->GetWindowRect(&window);
+                                    EXPECT_EQ(800, window.Width());
+                                    EXPECT_EQ(600, window.Height());
+                                    EXPECT_TRUE(dlg->btnApply.IsWindowEnabled());
+                                    ExpectLayout(dlg);
+                                    // Resizing keeps the layout.
+                                    dlg->MoveWindow(0, 0, 900, 700);
+                                    ExpectLayout(dlg);
+                                    return Click(dlg->btnApply);
+                                }});
+    EXPECT_EQ(IDOK, result);
+    ASSERT_EQ(1u, viewHost.views.size());
+    EXPECT_EQ("梁", viewHost.views[0].bigType);
+    EXPECT_EQ("框架梁", viewHost.views[0].smallType);
+    EXPECT_EQ(summary, viewHost.views[0].bytes);
+    EXPECT_EQ(comp.componentSummaryInfo.size, viewHost.views[0].size);
+    ASSERT_EQ(1u, viewHost.inserts.size());
+    EXPECT_FALSE(viewHost.inserts[0].ex);
+    EXPECT_EQ(file, viewHost.inserts[0].bytes);
+    EXPECT_EQ("applied-1", bean->GetAppliedName(comp.compKey));
+    // The view went back to the host before the bytes it shows were freed.
+    EXPECT_EQ((std::vector<std::string>{"create", "release", "free"}), g_events);
+    EXPECT_TRUE(viewHost.releasedWithIntactBytes);
+}
+
+TEST_F(SummaryDialogTest, EnterDoesNotEndTheDialogAsApplied) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    HWND dialog = nullptr;
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) {
+                                    dialog = dlg->m_hWnd;
+                                    HWND focus = ::GetFocus();
+                                    HWND target = focus ? focus : dlg->m_hWnd;
+                                    ::PostMessageA(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+                                    ::PostMessageA(target, WM_KEYUP, VK_RETURN, 0xC01C0001);
+                                    return true;
+                                },
+                                Pause(4),
+                                [&](CDlgCompSummary* dlg) {
+                                    // What Enter produces in a dialog without a default button.
+                                    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                                    return true;
+                                },
+                                Pause(2),
+                                [&](CDlgCompSummary* dlg) {
+                                    EXPECT_EQ(dialog, dlg->m_hWnd);
+                                    EXPECT_TRUE(viewHost.inserts.empty());
+                                    return Click(dlg->btnCancel);
+                                }});
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_TRUE(viewHost.inserts.empty());
+    EXPECT_TRUE(bean->GetAppliedName(comp.compKey).IsEmpty());
+    EXPECT_EQ((std::vector<std::string>{"create", "release", "free"}), g_events);
+}
+
+TEST_F(SummaryDialogTest, AnAppliedComponentShowsApplyDisabled) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    bean->appliedNames[comp.compKey] = "已应用-1";
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) {
+                                    EXPECT_FALSE(dlg->btnApply.IsWindowEnabled());
+                                    EXPECT_TRUE(dlg->btnCancel.IsWindowEnabled());
+                                    return Click(dlg->btnCancel);
+                                }});
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_TRUE(viewHost.inserts.empty());
+    EXPECT_EQ("已应用-1", bean->GetAppliedName(comp.compKey));
+}
+
+TEST_F(SummaryDialogTest, TipCriteriaGoWithTheApply) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    LOCATE_COMP_ARG tip;
+    tip.enterpriseId = 0;
+    tip.bigTypeName = "梁";
+    tip.smallTypeName = "框架梁";
+    tip.title = "KL";
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) {
+                                    EXPECT_NE(nullptr, dlg->tipCriteria);
+                                    EXPECT_NE(&tip, dlg->tipCriteria);
+                                    return Click(dlg->btnApply);
+                                }},
+                         &tip);
+    EXPECT_EQ(IDOK, result);
+    ASSERT_EQ(1u, viewHost.inserts.size());
+    EXPECT_TRUE(viewHost.inserts[0].ex);
+    EXPECT_EQ("梁", viewHost.inserts[0].tipBigType);
+    EXPECT_EQ("框架梁", viewHost.inserts[0].tipSmallType);
+    EXPECT_EQ("KL", viewHost.inserts[0].tipTitle);
+}
+
+TEST_F(SummaryDialogTest, AHostRefusalKeepsTheDialogOpen) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    viewHost.insertAnswers = {"", "applied-again"};
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) { return Click(dlg->btnApply); },
+                                [&](CDlgCompSummary* dlg) {
+                                    if (viewHost.inserts.size() < 1) return false;
+                                    EXPECT_TRUE(dlg->IsWindowVisible());
+                                    return Click(dlg->btnApply);
+                                }});
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(2u, viewHost.inserts.size());
+    EXPECT_EQ("applied-again", bean->GetAppliedName(comp.compKey));
+}
+
+// Bytes that belong to the bean's cache stay there.
+TEST_F(SummaryDialogTest, CachedSummaryBytesAreNotFreed) {
+    CompInfo comp = FindComponent(1, "梁", kSelfTitle);
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) { return Click(dlg->btnCancel); }});
+    EXPECT_EQ(IDCANCEL, result);
+    ASSERT_EQ(1u, viewHost.views.size());
+    EXPECT_EQ(viewHost.views[0].data, bean->GetCachedViewData(comp.compKey));
+    EXPECT_EQ((std::vector<std::string>{"create", "release"}), g_events);
+}
+
+// Without a view the buttons keep their template places, and apply works.
+TEST_F(SummaryDialogTest, WithoutAHostViewTheButtonsStayInPlace) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    viewHost.buildViews = false;
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) {
+                                    EXPECT_EQ(nullptr, dlg->hostView);
+                                    CRect apply(244, 183, 244 + 45, 183 + 17), cancel(304, 183, 304 + 45, 183 + 17);
+                                    dlg->MapDialogRect(&apply);
+                                    dlg->MapDialogRect(&cancel);
+                                    EXPECT_EQ(apply, RectInParent(dlg->btnApply, dlg));
+                                    EXPECT_EQ(cancel, RectInParent(dlg->btnCancel, dlg));
+                                    return Click(dlg->btnApply);
+                                }});
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(1u, viewHost.inserts.size());
+    EXPECT_EQ((std::vector<std::string>{"create", "free"}), g_events);
+}
+
+TEST_F(SummaryDialogTest, RebarComponentGroupGoesToTheHostsPreview) {
+    CompInfo comp = FindComponent(1, "构件组", kGroupTitle);
+    std::string summary = Served(comp.componentSummaryInfo);
+    EXPECT_EQ(0, RunCompSummary(bean.get(), comp, nullptr, nullptr));
+    EXPECT_TRUE(viewHost.views.empty());
+    ASSERT_EQ(1u, viewHost.previews.size());
+    EXPECT_EQ(summary, viewHost.previews[0].bytes);
+}
+
+TEST_F(SummaryDialogTest, InstallationEditionOpensTheDialogForAComponentGroup) {
+    CompInfo comp = FindComponent(1, "构件组", kGroupTitle);
+    QNTest_SetSetting("ProductId", "5");
+    INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) { return Click(dlg->btnCancel); }});
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_TRUE(viewHost.previews.empty());
+    EXPECT_EQ(1u, viewHost.views.size());
+}
+
+TEST_F(SummaryDialogTest, NoSummaryBytesNoDialog) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    comp.componentSummaryInfo.downloadURLList.clear();
+    EXPECT_EQ(0, RunCompSummary(bean.get(), comp, nullptr, nullptr));
+    EXPECT_TRUE(viewHost.views.empty());
+}
+}  // namespace
