@@ -6,7 +6,10 @@
 #include "BeanServiceFixture.h"
 #include "DlgCompSummary.h"
 #include "SummaryTestHost.h"
+#include "test_util.h"
+#include "ui_harness.h"
 #include "ui_script.h"
+#include <atlimage.h>
 
 namespace {
 // Rebar components of enterprise 1 (see the sample catalogue).
@@ -53,8 +56,9 @@ protected:
         EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
         return result;
     }
+    // A click at the button's centre, as the user makes it.
     static bool Click(CWnd& button) {
-        button.PostMessage(BM_CLICK);
+        EXPECT_TRUE(uih::ClickButton(button.m_hWnd));
         return true;
     }
     // A few ticks for posted input to be handled.
@@ -151,6 +155,7 @@ TEST_F(SummaryDialogTest, AnAppliedComponentShowsApplyDisabled) {
     bean->appliedNames[comp.compKey] = "已应用-1";
     INT_PTR result = Run(comp, {[&](CDlgCompSummary* dlg) {
                                     EXPECT_FALSE(dlg->btnApply.IsWindowEnabled());
+                                    EXPECT_FALSE(uih::ClickButton(dlg->btnApply.m_hWnd));
                                     EXPECT_TRUE(dlg->btnCancel.IsWindowEnabled());
                                     return Click(dlg->btnCancel);
                                 }});
@@ -245,5 +250,54 @@ TEST_F(SummaryDialogTest, NoSummaryBytesNoDialog) {
     comp.componentSummaryInfo.downloadURLList.clear();
     EXPECT_EQ(0, RunCompSummary(bean.get(), comp, nullptr, nullptr));
     EXPECT_TRUE(viewHost.views.empty());
+}
+// The dialog as the user sees it: the skin's title bar, the host's view
+// with the summary text, and the two buttons in the bottom band. The
+// picture goes to the test folder; the README shows a copy.
+TEST_F(SummaryDialogTest, Screenshot) {
+    CompInfo comp = FindComponent(1, "梁", kSeparateTitle);
+    std::string path = testutil::ExeFolder() + "summary_dialog.png";
+    ::DeleteFileA(path.c_str());
+    CRect window, view, apply, cancel;
+    INT_PTR result = Run(comp, {Pause(3),
+                                [&](CDlgCompSummary* dlg) {
+                                    // Above any other test's windows while the screen is read.
+                                    dlg->SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 0, 0, 0, 0,
+                                                      SWP_NOMOVE | SWP_NOSIZE);
+                                    dlg->RedrawWindow(nullptr, nullptr,
+                                                      RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                                    ::GdiFlush();
+                                    dlg->GetWindowRect(&window);
+                                    dlg->hostView->GetWindowRect(&view);
+                                    dlg->btnApply.GetWindowRect(&apply);
+                                    dlg->btnCancel.GetWindowRect(&cancel);
+                                    EXPECT_TRUE(uih::Screenshot(path, dlg->m_hWnd));
+                                    return Click(dlg->btnCancel);
+                                }});
+    EXPECT_EQ(IDCANCEL, result);
+    CImage shot;
+    ASSERT_EQ(S_OK, shot.Load(path.c_str()));
+    ASSERT_EQ(window.Width(), shot.GetWidth());
+    ASSERT_EQ(window.Height(), shot.GetHeight());
+    // Read through a DC: CImage::GetPixel of a loaded picture reads its rows upside down under Wine.
+    HDC shotDC = shot.GetDC();
+    auto at = [&](const CRect& r, int dx, int dy) {
+        return ::GetPixel(shotDC, r.left - window.left + dx, r.top - window.top + dy);
+    };
+    auto bluish = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; };
+    // The title bar is the skin's blue; the view's inside is the edit's
+    // white; the band below the view is neither.
+    EXPECT_TRUE(bluish(at(window, 100, 15))) << std::hex << at(window, 100, 15);
+    COLORREF inside = at(view, view.Width() - 60, view.Height() - 30);
+    EXPECT_GE(GetRValue(inside), 0xF0);
+    EXPECT_GE(GetGValue(inside), 0xF0);
+    EXPECT_GE(GetBValue(inside), 0xF0);
+    COLORREF band = at(window, 100, window.Height() - 25);
+    EXPECT_FALSE(bluish(band)) << std::hex << band;
+    EXPECT_NE(inside, band);
+    // Each button differs from the band around it.
+    EXPECT_NE(band, at(apply, 3, apply.Height() / 2));
+    EXPECT_NE(band, at(cancel, 3, cancel.Height() / 2));
+    shot.ReleaseDC();
 }
 }  // namespace
