@@ -41,11 +41,22 @@ protected:
         wc.hInstance = ::GetModuleHandleA(nullptr);
         wc.lpszClassName = "PicCtrlTestHost";
         ::RegisterClassA(&wc);
-        top = ::CreateWindowExA(WS_EX_TOPMOST, "PicCtrlTestHost", "", WS_POPUP | WS_VISIBLE, 40, 40, 200, 120,
+        top = ::CreateWindowExA(WS_EX_TOPMOST, "PicCtrlTestHost", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40,
+                                40, 200, 120,
                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, top);
         ASSERT_TRUE(pic.Create("Pic", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 60), CWnd::FromHandle(top), 6542));
         ::UpdateWindow(top);
+        Pump(200);
+    }
+    // Lets the window's first exposures arrive and be painted.
+    static void Pump(DWORD ms) {
+        DWORD end = ::GetTickCount() + ms;
+        MSG msg;
+        while ((int)(end - ::GetTickCount()) > 0) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+            ::Sleep(10);
+        }
     }
     void TearDown() override { ::DestroyWindow(top); }
     // The control's pixel, read from the screen.
@@ -60,6 +71,7 @@ protected:
     void Repaint() {
         pic.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         ::GdiFlush();
+        Pump(150);
     }
     std::string folder;
     HWND top = nullptr;
@@ -99,16 +111,24 @@ TEST_F(PicCtrlTest, PaintStretchesThePictureToDrawRect) {
 TEST_F(PicCtrlTest, WithoutAPicturePaintsNothingAndValidates) {
     EXPECT_EQ(0, pic.Load((folder + "missing.png").c_str()));
     pic.drawRect = {0, 0, 60, 30};
-    // The parent's grey shows where the control would paint.
-    ::RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // Whatever is on the screen where the control lies stays there.
+    const COLORREF kMagenta = RGB(255, 0, 255);
+    HDC dc = ::GetDC(pic.m_hWnd);
+    RECT all = {0, 0, 100, 50};
+    HBRUSH b = ::CreateSolidBrush(kMagenta);
+    ::FillRect(dc, &all, b);
+    ::DeleteObject(b);
+    ::ReleaseDC(pic.m_hWnd, dc);
     pic.Invalidate(FALSE);
     pic.UpdateWindow();
     CRect update;
     EXPECT_FALSE(::GetUpdateRect(pic.m_hWnd, &update, FALSE));
-    EXPECT_EQ(kGrey, ScreenAt(5, 5));
-    EXPECT_EQ(kGrey, ScreenAt(50, 25));
     // Nothing queued: no WM_PAINT comes back.
     MSG msg;
     EXPECT_FALSE(::PeekMessageA(&msg, pic.m_hWnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    ::GdiFlush();
+    Pump(150);  // the window's drawing reaches the screen from the message loop
+    EXPECT_EQ(kMagenta, ScreenAt(5, 5));
+    EXPECT_EQ(kMagenta, ScreenAt(50, 25));
 }
 }  // namespace
