@@ -263,3 +263,22 @@ TEST(ModelessDialog, ChildDialogInsideAWindow) {
     top.DestroyWindow();
     EXPECT_EQ(child.m_hWnd, nullptr);
 }
+
+TEST(DoModalQuit, QuitEndsTheLoopAndStaysForTheOuterLoop) {
+    uih::Watchdog dog(30000, "quit test");
+    uih::UiThread ui;
+    CTestDlg dlg;
+    INT_PTR result = 0;
+    bool quitLeftQueued = false;
+    auto job = ui.Post([&] {
+        result = dlg.DoModal();
+        MSG m;
+        quitLeftQueued = ::PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+    });
+    ASSERT_NE(uih::WaitFor([&] { return uih::FindTopWindow(ui.ThreadId(), "#32770", "Test dialog"); }), nullptr);
+    ui.Post([] { ::PostQuitMessage(5); });
+    job->WaitOrDie();
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(quitLeftQueued);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);  // the window still alive at the end was destroyed
+}
