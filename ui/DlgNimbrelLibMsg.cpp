@@ -2,6 +2,7 @@
 // list's clicks (sort, apply, details, hint).
 #include "DlgNimbrelLib.h"
 #include "DlgBigPic.h"
+#include "DlgCompSummary.h"
 #include "NimbrelConfig.h"
 #include "NimbrelLibRules.h"
 #include "NimbrelService.h"
@@ -172,10 +173,16 @@ void CDlgNimbrelLib::OnClickItem(int row, CQnListCtrl*)
         SetHintText(text);
 }
 
-void CDlgNimbrelLib::ShowCompSummary(int, const CompInfo& record)
+void CDlgNimbrelLib::ShowCompSummary(int row, const CompInfo& record)
 {
-    // The rebar edition previews component groups in the host itself; the
-    // summary dialog of the other components is not part of this build yet.
-    if (CNetBase::GetProductId() == PRODUCT_ID_RBR && record.bigTypeName == "构件组")
-        bean->ViewComponent(record);
+    // The rebar edition's component groups go to the host's own preview
+    // there; any other component opens the summary dialog.
+    if (RunCompSummary(bean, record, this, locateMode ? locateArg : nullptr) != IDOK)
+        return;
+    if (locateMode) {
+        CloseLibrary();
+        bean->ShowAppliedInHost(record, 0);
+    } else if (list && ::IsWindow(list->GetSafeHwnd())) {
+        SetApplyCell(row, true);
+    }
 }

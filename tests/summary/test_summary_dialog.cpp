@@ -5,6 +5,9 @@
 #include <memory>
 #include "BeanServiceFixture.h"
 #include "DlgCompSummary.h"
+#include "DlgNimbrelLib.h"
+#include "NimbrelConfig.h"
+#include "QnComponentList.h"
 #include "SummaryTestHost.h"
 #include "test_util.h"
 #include "ui_harness.h"
@@ -251,6 +254,48 @@ TEST_F(SummaryDialogTest, NoSummaryBytesNoDialog) {
     EXPECT_EQ(0, RunCompSummary(bean.get(), comp, nullptr, nullptr));
     EXPECT_TRUE(viewHost.views.empty());
 }
+// From the library window: a click on a row's details cell opens the
+// dialog; applying there hands the host the component file and the row's
+// apply cell then reads "查看属性".
+TEST_F(SummaryDialogTest, AppliedFromTheLibraryWindowsDetailsCell) {
+    CDlgNimbrelLib lib(bean.get(), nullptr);
+    CompInfo record;
+    int applyColumn = -1;
+    auto cellText = [](CDlgNimbrelLib* w, int col) {
+        auto* cell = dynamic_cast<CLCColorButtonCtrl*>(w->list->GetSubItem(0, col));
+        return cell ? std::string((const char*)cell->GetText()) : std::string();
+    };
+    std::vector<UiScript::Step> steps = {
+        [&] {
+            CDlgNimbrelLib* w = FindThreadWindow<CDlgNimbrelLib>();
+            if (!w || !w->list || !w->curConfig || w->page.compList.empty()) return false;
+            record = w->page.compList[0];
+            EXPECT_NE("构件组", record.bigTypeName);
+            applyColumn = w->curConfig->GetApplyColumn();
+            EXPECT_EQ("应用", cellText(w, applyColumn));
+            uih::ClickListCell(w->list->m_hWnd, 0, w->curConfig->GetDetailColumn());
+            return true;
+        },
+        [&] {
+            CDlgCompSummary* dlg = FindThreadWindow<CDlgCompSummary>();
+            return dlg && Click(dlg->btnApply);
+        },
+        [&] {
+            CDlgNimbrelLib* w = FindThreadWindow<CDlgNimbrelLib>();
+            if (!w || FindThreadWindow<CDlgCompSummary>() || cellText(w, applyColumn) != "查看属性") return false;
+            w->EndDialog(IDCANCEL);
+            return true;
+        }};
+    UiScript script(std::move(steps));
+    lib.RunModal();
+    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    ASSERT_EQ(1u, viewHost.views.size());
+    EXPECT_EQ(Served(record.componentSummaryInfo), viewHost.views[0].bytes);
+    ASSERT_EQ(1u, viewHost.inserts.size());
+    EXPECT_EQ(Served(record.componentFileInfo), viewHost.inserts[0].bytes);
+    EXPECT_FALSE(viewHost.inserts[0].ex);
+}
+
 // The dialog as the user sees it: the skin's title bar, the host's view
 // with the summary text, and the two buttons in the bottom band. The
 // picture goes to the test folder; the README shows a copy.
