@@ -131,4 +131,33 @@ TEST_F(PicCtrlTest, WithoutAPicturePaintsNothingAndValidates) {
     EXPECT_EQ(kMagenta, ScreenAt(5, 5));
     EXPECT_EQ(kMagenta, ScreenAt(50, 25));
 }
+// Two 1 x 1 frames (red, then blue), 100 ms each, looping.
+std::string TwoFrameGif() {
+    const unsigned char bytes[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0xF0, 0, 0,        // screen, 2-colour table
+        0xFF, 0, 0, 0, 0, 0xFF,                                       // red, blue
+        0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0,                                // 100 ms
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,         // index 0
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0,
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,         // index 1
+        0x3B};
+    return std::string((const char*)bytes, sizeof bytes);
+}
+
+TEST_F(PicCtrlTest, AGifAnimatesThroughItsFrames) {
+    std::string path = folder + "two.gif";
+    ASSERT_TRUE(testutil::WriteFile(path, TwoFrameGif()));
+    ASSERT_EQ(2, pic.Load(path.c_str()));
+    EXPECT_EQ(kRed, pic.GetPictureDC()->GetPixel(0, 0));
+    ASSERT_TRUE(pic.Draw());
+    DWORD end = ::GetTickCount() + 3000;
+    while (pic.GetCurrentFrame() != 1 && (int)(end - ::GetTickCount()) > 0) Pump(20);
+    ASSERT_EQ(1, pic.GetCurrentFrame());
+    EXPECT_EQ(kBlue, pic.GetPictureDC()->GetPixel(0, 0));
+    pic.Stop();
+    int frame = pic.GetCurrentFrame();
+    Pump(300);
+    EXPECT_EQ(frame, pic.GetCurrentFrame());
+}
 }  // namespace
