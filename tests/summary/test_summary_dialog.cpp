@@ -296,6 +296,39 @@ TEST_F(SummaryDialogTest, AppliedFromTheLibraryWindowsDetailsCell) {
     EXPECT_FALSE(viewHost.inserts[0].ex);
 }
 
+// In locate mode the tip's criteria go with the apply, the library window
+// closes after the dialog and the host shows the applied component (mode 0).
+TEST_F(SummaryDialogTest, InLocateModeTheLibraryClosesAfterTheApply) {
+    CDlgNimbrelLib lib(bean.get(), nullptr);
+    lib.locateMode = true;
+    lib.locateArg = new LOCATE_COMP_ARG;
+    lib.locateArg->enterpriseId = 1;
+    lib.locateArg->bigTypeName = "梁";
+    lib.locateArg->smallTypeName = "框架梁";
+    lib.locateArg->title = "KL";
+    std::vector<UiScript::Step> steps = {
+        [&] {
+            CDlgNimbrelLib* w = FindThreadWindow<CDlgNimbrelLib>();
+            if (!w || !w->list || !w->curConfig || w->page.compList.empty()) return false;
+            uih::ClickListCell(w->list->m_hWnd, 0, w->curConfig->GetDetailColumn());
+            return true;
+        },
+        [&] {
+            CDlgCompSummary* dlg = FindThreadWindow<CDlgCompSummary>();
+            return dlg && Click(dlg->btnApply);
+        }};
+    UiScript script(std::move(steps));
+    lib.RunModal();
+    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    EXPECT_FALSE(::IsWindow(lib.GetSafeHwnd()));
+    ASSERT_EQ(1u, viewHost.inserts.size());
+    EXPECT_TRUE(viewHost.inserts[0].ex);
+    EXPECT_EQ("KL", viewHost.inserts[0].tipTitle);
+    ASSERT_EQ(1u, viewHost.shownModes.size());
+    EXPECT_EQ(0, viewHost.shownModes[0]);
+    EXPECT_EQ("applied-1", viewHost.shownApplied[0]);
+}
+
 // The dialog as the user sees it: the skin's title bar, the host's view
 // with the summary text, and the two buttons in the bottom band. The
 // picture goes to the test folder; the README shows a copy.
