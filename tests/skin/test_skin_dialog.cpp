@@ -5,6 +5,7 @@
 #include "RichStatic.h"
 #include "SkinDlgBase.h"
 #include "SkinScrollWnd.h"
+#include "QnTreeCtrl.h"
 #include "skin_test_util.h"
 #include "skin_test_res.h"
 
@@ -166,7 +167,7 @@ TEST(SkinScrollFrame, MovingTheFrameMovesTheControl) {
     ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, CRect(5, 5, 105, 105), &host, 77));
     CSkinScrollWnd frame;
     ASSERT_TRUE(frame.Attach(&box, 0));
-    EXPECT_EQ(::GetParent(box), frame.GetSafeHwnd());
+    EXPECT_TRUE(::IsChild(frame, box));
     frame.MoveWindow(20, 30, 200, 150);
     CRect r;
     box.GetWindowRect(&r);
@@ -175,6 +176,50 @@ TEST(SkinScrollFrame, MovingTheFrameMovesTheControl) {
     EXPECT_EQ(r.top, 30);
     EXPECT_EQ(r.Width(), 200);
     EXPECT_EQ(r.Height(), 150);
+}
+
+TEST(SkinScrollFrame, ThinBarScrollsTheControl) {
+    HostWnd host;
+    ASSERT_TRUE(host.Make(400, 400));
+    CQnTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(0, 0, 220, 300), &host, 6845));
+    ::SendMessageA(tree, TVM_SETITEMHEIGHT, 35, 0);
+    CSkinScrollWnd frame;
+    ASSERT_TRUE(frame.Attach(&tree, 0));
+    EXPECT_FALSE(frame.IsBarShown());
+    for (int i = 0; i < 40; ++i) {
+        CString text;
+        text.Format("item %d", i);
+        tree.InsertItem(text, i, TVI_ROOT, TVI_LAST, 12, 0x444444, 400, new CQnTreeItemNumber);
+    }
+    Pump(1000, [&] { return frame.IsBarShown() != FALSE; });
+    ASSERT_TRUE(frame.IsBarShown());
+    // The control's own bar lies outside the frame's view: its client area
+    // ends where the thin bar starts.
+    CRect client, frameRect;
+    tree.GetClientRect(&client);
+    frame.GetClientRect(&frameRect);
+    EXPECT_EQ(client.Width(), frameRect.Width() - CSkinScrollWnd::BAR_WIDTH);
+
+    // Dragging the thumb to the bottom scrolls the tree to its end.
+    CRect thumb = frame.GetThumbRect();
+    ASSERT_FALSE(thumb.IsRectEmpty());
+    EXPECT_EQ(thumb.top, 0);
+    POINT grab = thumb.CenterPoint();
+    ::SendMessageA(frame, WM_LBUTTONDOWN, MK_LBUTTON, Point(grab));
+    ::SendMessageA(frame, WM_MOUSEMOVE, MK_LBUTTON, Point(grab.x, grab.y + 400));
+    ::SendMessageA(frame, WM_LBUTTONUP, 0, Point(grab.x, grab.y + 400));
+    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    ::GetScrollInfo(tree, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, si.nMax - (int)si.nPage + 1);
+    EXPECT_EQ(frame.GetThumbRect().bottom, frameRect.bottom);
+    // A click on the track above the thumb goes up a page.
+    int before = si.nPos;
+    ::SendMessageA(frame, WM_LBUTTONDOWN, MK_LBUTTON, Point(grab.x, 2));
+    ::SendMessageA(frame, WM_LBUTTONUP, 0, Point(grab.x, 2));
+    ::GetScrollInfo(tree, SB_VERT, &si);
+    EXPECT_LT(si.nPos, before);
+    CursorAway();
 }
 
 TEST(SkinGdi, GraduateRectRunsFromFirstToSecondColour) {

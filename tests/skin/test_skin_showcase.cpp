@@ -44,6 +44,11 @@ public:
         tree.InsertItem("A2.圆形柱", 15, big, TVI_LAST, 12, 0x444444, 400, new CQnTreeItemNumber);
         tree.InsertItem("梁", 88, corp, TVI_LAST, 12, 0x444444, 400, new CQnTreeItemNumber);
         tree.InsertItem("Demo Corp", 7, TVI_ROOT, TVI_LAST, 12, 0x444444, 700, new CQnTreeItemNumber);
+        for (int i = 1; i <= 8; ++i) {
+            CString name;
+            name.Format("企业 %d", i);
+            tree.InsertItem(name, i * 3, TVI_ROOT, TVI_LAST, 12, 0x444444, 700, new CQnTreeItemNumber);
+        }
         tree.Expand(corp, TVE_EXPAND);
         tree.Expand(big, TVE_EXPAND);
 
