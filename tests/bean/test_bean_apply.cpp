@@ -148,7 +148,7 @@ TEST_F(ApplyTest, FailedDownloadAppliesNothing) {
 
 TEST_F(ApplyTest, CancelledDownloadIsFreedByItsWorker) {
     CompInfo comp = FindComponent(1, "梁", kOtherTitle);
-    ASSERT_TRUE(Service().SetScenario("download", "delay", 1, 1500));
+    ASSERT_TRUE(Service().SetScenario("download", "delay", 1, 5000));
     int discarded = CNimbrelBean::DiscardedDownloads();
     beantest::CancelWhenSignalled canceller(nullptr, 300);
     EXPECT_FALSE(bean->ApplyComponent(comp, nullptr));

@@ -171,7 +171,7 @@ TEST_F(QueryTest, OtherHandledErrorsAreRetriedUntilTheyPass) {
 }
 
 TEST_F(QueryTest, CancelDuringSlowRequestThenDeleteTheBean) {
-    ASSERT_TRUE(Service().SetScenario(kAdvOp, "delay", 1, 2500));
+    ASSERT_TRUE(Service().SetScenario(kAdvOp, "delay", 1, 6000));
     beantest::CancelWhenSignalled canceller(nullptr, 300);
     bean->advanced = 1;
     SEARCH_RESULT r;
