@@ -73,7 +73,9 @@ public:
     CCloudFunGuide& operator=(const CCloudFunGuide&) = delete;
     ~CCloudFunGuide() override {
         for (GenericType* p : ownedServices) delete p;
-        for (GenericType* p : ownedCallbacks) delete p;
+        // An object given both as service and as callback is deleted once.
+        for (GenericType* p : ownedCallbacks)
+            if (!Contains(ownedServices, p)) delete p;
         ownedServices.clear();
         ownedCallbacks.clear();
     }
@@ -102,11 +104,13 @@ protected:
     std::vector<GenericType*> ownedCallbacks;
 
 private:
-    static void AddOwned(std::vector<GenericType*>& list, GenericType* p) {
-        if (!p) return;
+    static bool Contains(const std::vector<GenericType*>& list, GenericType* p) {
         for (GenericType* q : list)
-            if (q == p) return;
-        list.push_back(p);
+            if (q == p) return true;
+        return false;
+    }
+    static void AddOwned(std::vector<GenericType*>& list, GenericType* p) {
+        if (p && !Contains(list, p)) list.push_back(p);
     }
 };
 

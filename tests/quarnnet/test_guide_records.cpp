@@ -133,3 +133,13 @@ TEST(GuideRecords, SetServiceOwnsEachObjectOnce) {
     EXPECT_EQ(Counted::deleted, 2);
     delete svc2;
 }
+
+TEST(GuideRecords, ObjectGivenAsServiceAndCallbackIsDeletedOnce) {
+    Counted::deleted = 0;
+    Counted* both = new Counted;
+    {
+        Guide g;
+        g.SetService(both, both, 1);
+    }
+    EXPECT_EQ(Counted::deleted, 1);
+}

@@ -131,14 +131,18 @@ TEST(ProgressDeamon, TimeLimitEndsTheWaitLikeACancel) {
     CloseHandle(never);
 }
 
-TEST(ProgressDeamon, QuickRequestShowsNoWindow) {
+TEST(ProgressDeamon, QuickRequestShowsNoWindowAndKeepsTheFocus) {
     HWND owner = MakeOwnerWindow();
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, nullptr, nullptr, nullptr);
+    SetFocus(edit);
+    ASSERT_EQ(GetFocus(), edit);
     int before = QNTest_GetProgressWindowCount();
     HANDLE h = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
     CProgressDeamon d;
     EXPECT_TRUE(d.Waiting(h, "x", 2000, -1));
     EXPECT_EQ(QNTest_GetProgressWindowCount(), before);
     EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetFocus(), edit);
     CloseHandle(h);
     DestroyWindow(owner);
 }

@@ -132,6 +132,7 @@ bool CProgressDeamon::Waiting(HANDLE thread, const CString& text, int showDelayM
     // Modal to the active window from the start, so the user cannot act on
     // it while the request runs, even before the window shows.
     HWND owner = mayShow ? GetActiveWindow() : nullptr;
+    HWND focus = owner ? GetFocus() : nullptr;   // disabling the owner drops the focus
     bool ownerDisabled = false;
     if (owner && IsWindowEnabled(owner)) {
         EnableWindow(owner, FALSE);
@@ -195,7 +196,10 @@ bool CProgressDeamon::Waiting(HANDLE thread, const CString& text, int showDelayM
 
     if (ownerDisabled) EnableWindow(owner, TRUE);
     if (wnd) DestroyWindow(wnd);
-    if (owner && ownerDisabled && IsWindow(owner)) SetActiveWindow(owner);
+    if (owner && ownerDisabled && IsWindow(owner)) {
+        SetActiveWindow(owner);
+        if (focus && IsWindow(focus) && IsWindowEnabled(focus)) SetFocus(focus);
+    }
     if (quit) PostQuitMessage((int)quitCode);
     {
         std::lock_guard<std::mutex> lock(g_activeMutex);
