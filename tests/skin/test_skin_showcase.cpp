@@ -160,3 +160,86 @@ TEST(SkinShowcase, GuaranteesHoldInAFullWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinMessageBox, ShowsTextAndCaptionOwnedByTheTopWindow) {
+    uih::Watchdog watchdog(30000, "skin message box");
+    uih::UiThread ui;
+    CWnd* top = nullptr;
+    ui.Run([&] {
+        top = new CWnd;
+        LPCSTR cls = AfxRegisterWndClass(0);
+        top->CreateEx(0, cls, "owner", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr);
+    });
+    auto result = std::make_shared<int>(0);
+    uih::JobPtr job = ui.Post([&, result] { *result = QNMessageBox(top, "Nimbrel库正在运行！", "Quarn软件", 0, -1); });
+    HWND box = uih::WaitForMessageBox(ui.ThreadId());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(uih::MessageBoxText(box), "Nimbrel库正在运行！");
+    EXPECT_EQ(uih::Text(box), "Quarn软件");
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), top->GetSafeHwnd());
+    uih::CloseDialog(box, IDOK);
+    job->WaitOrDie();
+    EXPECT_EQ(*result, IDOK);
+    ui.Run([&] {
+        top->DestroyWindow();
+        delete top;
+    });
+}
+
+// The button's parent: counts clicks of control 4007.
+class ButtonHost : public CDialog {
+public:
+    ButtonHost() : CDialog(IDD_SKIN_TEST) {}
+    int clicks = 0;
+    CQnColourButton button;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        HWND h = ::CreateWindowExA(0, "BUTTON", "查询", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 26, m_hWnd,
+                                   (HMENU)4007, nullptr, nullptr);
+        button.SubclassWindow(h);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == 4007 && HIWORD(wParam) == BN_CLICKED) {
+            ++clicks;
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+TEST(SkinColourButton, DrawsItselfAndStillClicks) {
+    uih::Watchdog watchdog(30000, "skin colour button");
+    uih::UiThread ui;
+    ButtonHost* host = nullptr;
+    ui.Run([&] {
+        host = new ButtonHost;
+        ASSERT_TRUE(host->Create(IDD_SKIN_TEST, nullptr));
+        host->MoveWindow(300, 300, 200, 100);
+        host->ShowWindow(SW_SHOWNOACTIVATE);
+        host->UpdateWindow();
+    });
+    HWND button = ui.Call([&] { return host->button.GetSafeHwnd(); });
+    EXPECT_EQ(::GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    ASSERT_TRUE(uih::ClickButton(button));
+    ASSERT_TRUE(uih::WaitUntil([&] { return ui.Call([&] { return host->clicks; }) == 1; }));
+    // Its own drawing: the primary colour fills the middle of the button.
+    COLORREF middle = ui.Call([&] {
+        host->button.RedrawWindow();
+        HDC dc = ::GetDC(button);
+        COLORREF c = ::GetPixel(dc, 4, 13);
+        ::ReleaseDC(button, dc);
+        return c;
+    });
+    EXPECT_EQ(GetBValue(middle) > GetRValue(middle) + 60, true) << std::hex << middle;
+    ui.Run([&] {
+        host->DestroyWindow();
+        delete host;
+    });
+}
+
+}  // namespace
