@@ -5,11 +5,14 @@
 #include "Log4C.h"
 #include "NetBase.h"
 #include "NimbrelBean.h"
+#include "NimbrelGuide.h"
 #include "GdiToolBox.h"
 
 CNimbrelService::CNimbrelService(INimbrelCallback* host) : host(host) {}
 
 CNimbrelService::~CNimbrelService() {
+    // Tips on show must not reach a deleted service.
+    CNimbrelGuide::ForgetService(this);
     delete bean;
     bean = nullptr;
     delete libDlg;
