@@ -6,6 +6,12 @@
 //                                        starts the sample service, opens the
 //                                        library, saves a screenshot of it
 //                                        after MS (6000), hides it and quits
+//   NimbrelHost.exe --guide-demo [--screenshot FILE.png] [--click]
+//                                        starts the sample service, makes the
+//                                        guide request, waits for its tip (exit
+//                                        0 when it shows), saves a screenshot
+//                                        of the screen; --click also clicks the
+//                                        tip's text and waits for the library
 //   NimbrelHost.exe --selftest [--fail-ext-init]
 //                                        load, create, delete, unload; report
 //                                        and exit (0 when all went as expected)
@@ -96,6 +102,12 @@ struct HostApp {
     bool demo = false;
     std::string screenshot;
     int screenshotDelayMs = 6000;
+    // Guide demo: make the guide request and wait for its tip.
+    bool guideDemo = false;
+    bool guideClick = false;
+    int guideTicks = 0;
+    int guidePhase = 0;  // 0 waiting for the tip, 1 clicked
+    int exitCode = 0;
 };
 HostApp g_app;
 
@@ -107,6 +119,7 @@ enum {
     kHotKeyHide = 1,
     kHotKeyShow = 2,
     kDemoTimer = 7001,
+    kGuideTimer = 7002,
 };
 
 void SetStatus(const char* text) {
@@ -140,6 +153,10 @@ void ShowLibrary(bool show) {
 // main window while the library runs modally.
 HWND LibraryWindow() {
     HWND popup = GetLastActivePopup(g_app.main);
+    char cls[64] = {0};
+    GetClassNameA(popup, cls, sizeof cls);
+    // Not the progress wait of a library that is still loading.
+    if (!strcmp(cls, "QuarnNetProgress")) return nullptr;
     return popup != g_app.main && IsWindowVisible(popup) ? popup : nullptr;
 }
 
@@ -178,6 +195,79 @@ bool SaveScreenshot(HWND wnd, const std::string& path) {
     return ok;
 }
 
+void RequestGuideTip() {
+    if (!g_app.service) return;
+    g_app.service->ShowGuideTip(HostSetting("GuideBig", "梁"), HostSetting("GuideSmall", "框架梁"),
+                                HostSetting("GuideTitle", ""), 0);
+    SetStatus("已请求工程助手提示");
+}
+
+// The guide's tip: a visible popup of the network library's tip manager.
+HWND FindGuideTip() {
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            char cls[64] = {0};
+            GetClassNameA(h, cls, sizeof cls);
+            if (pid == GetCurrentProcessId() && IsWindowVisible(h) && !strcmp(cls, "QuarnNetTip")) {
+                reinterpret_cast<Search*>(lp)->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
+// One tick of the guide demo (every 100 ms): first the tip, then, with
+// --click, the library that a click on the tip's text opens.
+void GuideDemoTick(HWND main) {
+    const int limitTicks = 300;
+    auto finish = [main](int code) {
+        g_app.exitCode = code;
+        KillTimer(main, kGuideTimer);
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    };
+    if (++g_app.guideTicks > limitTicks) {
+        printf("demo: %s\n", g_app.guidePhase ? "the library did not open" : "no guide tip");
+        finish(9);
+        return;
+    }
+    if (g_app.guidePhase == 0) {
+        HWND tip = FindGuideTip();
+        if (!tip) return;
+        printf("demo: guide tip shown\n");
+        if (!g_app.screenshot.empty()) {
+            Sleep(500);  // its pictures arrive in the background
+            RedrawWindow(tip, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            bool ok = SaveScreenshot(nullptr, g_app.screenshot);
+            printf("demo: screenshot %s %s\n", g_app.screenshot.c_str(), ok ? "saved" : "failed");
+        }
+        if (!g_app.guideClick) {
+            finish(0);
+            return;
+        }
+        // The tip's text lies below its title, above the pictures.
+        LPARAM at = MAKELPARAM(40, 40);
+        PostMessageA(tip, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(tip, WM_LBUTTONUP, 0, at);
+        g_app.guidePhase = 1;
+        return;
+    }
+    // The library runs modally inside the click; this timer still ticks.
+    if (LibraryWindow()) {
+        printf("demo: the tip opened the library\n");
+        KillTimer(main, kGuideTimer);
+        // Hides the library from inside its modal run, as a host does.
+        ShowLibrary(false);
+        finish(0);
+    }
+}
+
 LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
@@ -185,11 +275,7 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
         case kOpenCommand: OpenLibrary(); break;
         case kHideCommand: ShowLibrary(false); break;
         case kShowCommand: ShowLibrary(true); break;
-        case kGuideCommand:
-            if (g_app.service)
-                g_app.service->ShowGuideTip(HostSetting("GuideBig", "梁"), HostSetting("GuideSmall", "框架梁"),
-                                            HostSetting("GuideTitle", ""), 0);
-            break;
+        case kGuideCommand: RequestGuideTip(); break;
         }
         return 0;
     case WM_HOTKEY:
@@ -197,6 +283,7 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
         else if (wp == kHotKeyShow) ShowLibrary(true);
         return 0;
     case WM_TIMER:
+        if (wp == kGuideTimer) GuideDemoTick(hWnd);
         if (wp == kDemoTimer) {
             KillTimer(hWnd, kDemoTimer);
             HWND lib = LibraryWindow();
@@ -217,6 +304,10 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
             ShowLibrary(false);
             PostMessageA(hWnd, WM_CLOSE, 0, 0);
         }
+        return 0;
+    case WM_USER + 2:  // guide demo start
+        SetTimer(hWnd, kGuideTimer, 100, nullptr);
+        RequestGuideTip();
         return 0;
     case WM_USER + 1:  // demo start
         SetTimer(hWnd, kDemoTimer, g_app.screenshotDelayMs, nullptr);
@@ -281,7 +372,7 @@ HWND AddButton(HWND parent, const char* text, int id, int x, int y, int w, HINST
 
 int RunWindow(HINSTANCE instance) {
     HANDLE serviceProcess = nullptr;
-    if (g_app.demo) {
+    if (g_app.demo || g_app.guideDemo) {
         serviceProcess = StartSampleService();
         if (!serviceProcess) return 5;
     }
@@ -321,6 +412,8 @@ int RunWindow(HINSTANCE instance) {
         // The cursor stays off the library, so no hover preview covers it.
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         PostMessageA(main, WM_USER + 1, 0, 0);
+    } else if (g_app.guideDemo) {
+        PostMessageA(main, WM_USER + 2, 0, 0);
     }
 
     MSG msg;
@@ -336,7 +429,7 @@ int RunWindow(HINSTANCE instance) {
         TerminateProcess(serviceProcess, 0);
         CloseHandle(serviceProcess);
     }
-    return 0;
+    return g_app.exitCode;
 }
 }
 
@@ -346,6 +439,8 @@ int main(int argc, char** argv) {
         if (!strcmp(argv[i], "--selftest")) selfTest = true;
         else if (!strcmp(argv[i], "--fail-ext-init")) failInit = true;
         else if (!strcmp(argv[i], "--demo")) g_app.demo = true;
+        else if (!strcmp(argv[i], "--guide-demo")) g_app.guideDemo = true;
+        else if (!strcmp(argv[i], "--click")) g_app.guideClick = true;
         else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) g_app.screenshot = argv[++i];
         else if (!strcmp(argv[i], "--delay") && i + 1 < argc) g_app.screenshotDelayMs = atoi(argv[++i]);
     }

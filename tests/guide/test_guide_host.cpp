@@ -1,0 +1,17 @@
+// The sample host's guide command in a process of its own: the host makes
+// the request against the sample service, the tip shows, and a click on
+// the tip's text opens the library in the host's user-interface thread.
+#include <gtest/gtest.h>
+#include "test_util.h"
+
+namespace {
+std::string Host() { return "\"" + testutil::ExeFolder() + "NimbrelHost.exe\""; }
+
+TEST(GuideHost, GuideCommandShowsATip) {
+    EXPECT_EQ(0, testutil::RunProcess(Host() + " --guide-demo", 90000));
+}
+
+TEST(GuideHost, ClickOnTheTipOpensTheLibrary) {
+    EXPECT_EQ(0, testutil::RunProcess(Host() + " --guide-demo --click", 90000));
+}
+}  // namespace
