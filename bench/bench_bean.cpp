@@ -68,6 +68,21 @@ bool CopyFolder(const std::string& from, const std::string& to) {
     return ok;
 }
 
+void DeleteFolder(const std::string& folder) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..") continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolder(folder + name + "\\");
+            else DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
+}
+
 bool WriteBytes(const std::string& path, size_t size) {
     std::string bytes(size, '\0');
     unsigned x = 12345;
@@ -96,7 +111,8 @@ bool AppendText(const std::string& path, const std::string& text) {
 std::string PrepareData() {
     char tmp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, tmp);
-    std::string folder = std::string(tmp) + "nimbrel_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
+    std::string folder = std::string(tmp) + "nimbrel_bench_" + std::to_string(GetCurrentProcessId()) + "_" +
+                         std::to_string(GetTickCount()) + "\\";
     if (!CopyFolder(ExeFolder() + "NimbrelSampleData\\", folder)) return std::string();
     if (!WriteBytes(folder + "files\\bench_1m.qcf", 1u << 20)) return std::string();
     if (!WriteBytes(folder + "files\\bench_16m.qcf", 16u << 20)) return std::string();
@@ -114,6 +130,7 @@ bool StartService(const std::string& data, sampleservice::SampleService& service
     std::string portFile = data + "port.txt";
     // No trailing backslash before a closing quote: it would escape the quote.
     std::string dataArg = data.substr(0, data.size() - 1);
+    DeleteFileA(portFile.c_str());  // never read a port left by an earlier run
     std::string cmd = "\"" + ExeFolder() + "NimbrelSampleService.exe\" --port 0 --port-file \"" + portFile +
                       "\" --data \"" + dataArg + "\" --parent-pid " + std::to_string(GetCurrentProcessId());
     STARTUPINFOA si = {sizeof si};
@@ -211,6 +228,10 @@ int main(int argc, char** argv) {
     }
     if (warm.status || warm.total == 0) {
         fprintf(stderr, "the first search failed\n");
+        for (int i = 0; i < QNTest_GetPresentedCount(); ++i) {
+            char text[1024] = {};
+            if (QNTest_GetPresentedMessage(i, text, sizeof text)) fprintf(stderr, "  %s\n", text);
+        }
         return 1;
     }
 
@@ -264,7 +285,9 @@ int main(int argc, char** argv) {
     service.Stop();
     if (process) {
         TerminateProcess(process, 0);
+        WaitForSingleObject(process, 5000);
         CloseHandle(process);
     }
+    DeleteFolder(data);
     return (ok1 && ok16 && rows20 == 20 && rows2000 == 2000 && cachedRequests == 0) ? 0 : 1;
 }
