@@ -8,6 +8,7 @@
 #include "NimbrelService.h"
 #include "QnCompTree.h"
 #include "QnComponentList.h"
+#include "SearchBarFactory.h"
 
 IMPLEMENT_DYNAMIC(CDlgNimbrelLib, CSkinDlgBase)
 
@@ -68,7 +69,7 @@ BOOL CDlgNimbrelLib::OnInitDialog()
     SetShowTitleBarPic(GetNimbrelResourceHandle(), IDB_TITLE_LEFT, IDB_TITLE_MIDDLE, IDB_TITLE_RIGHT, "PNG");
     DisableMinBtn();
 
-    // The edition's search bar comes later; its band stays empty.
+    searchBar = CreateEditionSearchBar(CNetBase::GetProductId(), this, this);
     if (searchBar) {
         searchBar->SetHelpLink(links.link1Text, links.link1Url);
         searchBar->SetCodeHelpLink(links.link2Text, links.link2Url);

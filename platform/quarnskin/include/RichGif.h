@@ -7,6 +7,9 @@
 
 struct IStream;
 
+// Resource type of the skin's own animations (index 0: the busy animation).
+#define QNSKIN_GIF_PIC "QNSKIN_GIF"
+
 class QNSKINAPI CRichGif : public CStatic {
 public:
     // Paints the control's background under the picture (the owner's
@@ -20,6 +23,8 @@ public:
     // cannot be loaded (the previous picture is gone either way).
     int Load(LPCSTR path);
     int Load(IStream* stream);
+    // One of the skin's own animations: Load(0, QNSKIN_GIF_PIC).
+    int Load(int index, LPCSTR resourceType);
     void UnLoad();
     // Shows the picture and starts the animation of a multi-frame GIF.
     BOOL Draw();

@@ -1,0 +1,50 @@
+// Templates, controls and pictures of the search bars and the advanced
+// search dialogs.
+#pragma once
+
+#define IDD_RBR_SEARCH 4072
+#define IDD_MEP_SEARCH 4073
+#define IDD_RBR_ADV_SEARCH 4074
+#define IDD_MEP_ADV_SEARCH 23010
+
+// Search bars.
+#define IDC_BTN_QUERY 4007
+#define IDC_BTN_ADV_QUERY 4008
+#define IDC_LINK_HELP 4110
+#define IDC_LINK_CODE_HELP 4111
+#define IDC_BTN_ADD_COMP 4121
+#define IDC_BTN_REFRESH 61002
+#define IDC_GIF_BUSY 61053
+#define IDC_EDIT_SEARCH 15542
+#define IDC_EDIT_SEARCH_INNER 4105
+#define IDB_ADD_COMP_BTN 23005
+
+// Advanced search dialogs.
+#define IDC_BTN_SEARCH_OK 4069
+#define IDC_BTN_CANCEL 4112
+#define IDC_COMBO_SOURCE 23009
+#define IDC_COMBO_BIG_TYPE 4078
+#define IDC_COMBO_SMALL_TYPE 4074
+#define IDC_COMBO_FOLD 4075
+#define IDC_COMBO_END 4076
+#define IDC_COMBO_ARC 4077
+#define IDC_EDIT_NAME 23006
+#define IDC_EDIT_VENDOR 23007
+#define IDC_EDIT_MODEL 23008
+#define IDC_EDIT_NAME_INNER 4108
+#define IDC_EDIT_VENDOR_INNER 4106
+#define IDC_EDIT_MODEL_INNER 4107
+#define IDC_STATIC_CODE 4091
+#define IDC_LINK_TIP_FOLD 4050
+#define IDC_LINK_TIP_END 4051
+#define IDC_LINK_TIP_ARC 4052
+// Hidden placeholders of the run-time combo boxes and edits.
+#define IDC_PLACE_BIG_TYPE 23001
+#define IDC_PLACE_SMALL_TYPE 23002
+#define IDC_PLACE_FOLD 23003
+#define IDC_PLACE_END 23004
+#define IDC_PLACE_ARC 23005
+#define IDC_PLACE_SOURCE 23006
+#define IDC_PLACE_NAME 23007
+#define IDC_PLACE_VENDOR 23008
+#define IDC_PLACE_MODEL 23009
