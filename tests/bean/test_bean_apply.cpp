@@ -8,6 +8,9 @@
 #include "test_util.h"
 
 namespace {
+// Log lines are checked below: keep them in a log file of this process's own.
+const std::string kLogFolder = testutil::UsePrivateLogFolder();
+
 
 // Rebar components of enterprise 1: "KL2" has the component file as its
 // summary, "KL1" a summary of its own.
@@ -171,6 +174,7 @@ TEST_F(ApplyTest, EmptyAddressListIsLoggedWithoutAWait) {
     EXPECT_FALSE(bean->GetViewData(comp, data, cached));
     EXPECT_EQ(nullptr, data);
     EXPECT_EQ(0, FileDownloads());
+    ASSERT_EQ(kLogFolder + "log4c.log", CLog4C::GetInstance()->GetLogPath());
     std::string log = testutil::ReadFile(CLog4C::GetInstance()->GetLogPath());
     EXPECT_NE(std::string::npos,
               log.find("[ERROR]: Apply Component URL LIST Empty, File Name:无地址文件"));
@@ -182,6 +186,7 @@ TEST_F(ApplyTest, RefusedApplyIsLoggedWithTheTitle) {
     CompInfo comp = FindComponent(1, "梁", kOtherTitle);
     host.insertAnswers = {""};
     EXPECT_FALSE(bean->ApplyComponent(comp, nullptr));
+    ASSERT_EQ(kLogFolder + "log4c.log", CLog4C::GetInstance()->GetLogPath());
     std::string log = testutil::ReadFile(CLog4C::GetInstance()->GetLogPath());
     EXPECT_NE(std::string::npos,
               log.find(std::string("[ERROR]: Apply component faild, return string is empty , "

@@ -51,6 +51,19 @@ HANDLE StartProcess(const std::string& commandLine, const char* workDir) {
     return pi.hProcess;
 }
 
+std::string UsePrivateLogFolder() {
+    static std::string folder;
+    if (!folder.empty()) return folder;
+    std::string dir = MakeTempFolder("log");
+    // Any small DLL will do: only its name and place matter.
+    std::string stand = dir + "Torvane.dll";
+    if (dir.empty() || !CopyFileA((ExeFolder() + "zlib1.dll").c_str(), stand.c_str(), FALSE) ||
+        !LoadLibraryA(stand.c_str()))
+        return std::string();
+    folder = dir;
+    return folder;
+}
+
 int RunProcess(const std::string& commandLine, DWORD timeoutMs) {
     HANDLE h = StartProcess(commandLine);
     if (!h) return -1;

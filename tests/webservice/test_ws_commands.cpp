@@ -16,6 +16,9 @@
 using namespace wstest;
 
 namespace {
+// Log lines are checked below: keep them in a log file of this process's own.
+const std::string kLogFolder = testutil::UsePrivateLogFolder();
+
 
 const char kTypeAnswer[] =
     "<ns1:getQNNimbrelTypeDataResponse><return>"
@@ -149,6 +152,7 @@ TEST(WsCommand, RefusedConnectFailsAndLogsThroughLog4C) {
     EXPECT_TRUE(cmd->GetServerFaultText().IsEmpty());  // no fault came from a server
     *cmd->GetEndpointSlot() = nullptr;
     delete cmd;
+    ASSERT_EQ(kLogFolder + "log4c.log", CLog4C::GetInstance()->GetLogPath());
     std::string log = testutil::ReadFile(CLog4C::GetInstance()->GetLogPath());
     EXPECT_NE(log.find("[ERROR]: soap_connect(" + endpoint + ",) failed(28)!"), std::string::npos);
 }
