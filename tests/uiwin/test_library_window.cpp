@@ -1,0 +1,531 @@
+// The library window against the sample service: the first page, the tree,
+// the sizes, parking, locating, hostile picture names, ends from inside
+// handlers and a second open while the first one loads.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <memory>
+#include "CNimbrelService.h"
+#include "DlgNimbrelLib.h"
+#include "NetBase.h"
+#include "NimbrelBean.h"
+#include "NimbrelConfig.h"
+#include "NimbrelLibRules.h"
+#include "NimbrelUtil.h"
+#include "QnCompTree.h"
+#include "QnComponentList.h"
+#include "QuarnNetTest.h"
+#include "lib_test_support.h"
+#include "ui_harness.h"
+#include "test_util.h"
+#include "SampleServiceControl.h"
+
+using namespace uiwin;
+
+namespace {
+
+sampleservice::SampleService* g_service = nullptr;
+
+class LibraryWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_service = new sampleservice::SampleService;
+        std::string error;
+        ASSERT_TRUE(g_service->Start(&error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_service;
+        g_service = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_service && g_service->IsRunning());
+        QNTest_ResetSettings();
+        QNTest_SetSetting("ProductId", "2");
+        QNTest_SetSetting("ServiceBase", g_service->BaseAddress().c_str());
+        SetWorkArea(1600, 960);
+        g_service->ClearScenarios();
+        g_service->ClearLog();
+    }
+
+    void TearDown() override { g_service->ClearScenarios(); }
+
+    // The library window of svc once it is up; null after the time-out.
+    CDlgNimbrelLib* WaitForWindow(uih::UiThread& ui, CNimbrelService& svc)
+    {
+        CDlgNimbrelLib* dlg = nullptr;
+        uih::WaitUntil([&] {
+            dlg = ui.Call([&]() -> CDlgNimbrelLib* {
+                return (svc.libDlg && ::IsWindow(svc.libDlg->GetSafeHwnd()) &&
+                        ::IsWindowVisible(svc.libDlg->GetSafeHwnd()) && svc.libDlg->GetList())
+                           ? svc.libDlg
+                           : nullptr;
+            });
+            return dlg != nullptr;
+        }, 30000);
+        return dlg;
+    }
+
+    std::vector<sampleservice::LoggedRequest> Soap() { return g_service->ReadLog("soap"); }
+};
+
+// Texts of a row's cells (text cells only; others give "").
+std::vector<std::string> RowTexts(CQnComponentList* list, int row)
+{
+    std::vector<std::string> texts;
+    for (int col = 0; col < list->GetColumnCount(); ++col) {
+        CLCTextCtrl* text = dynamic_cast<CLCTextCtrl*>(list->GetSubItem(row, col));
+        texts.push_back(text ? std::string(text->GetText().GetString()) : std::string());
+    }
+    return texts;
+}
+
+HTREEITEM TreeNext(CQnCompTree* tree, HTREEITEM item, UINT code)
+{
+    return (HTREEITEM)::SendMessageA(tree->GetSafeHwnd(), TVM_GETNEXTITEM, code, (LPARAM)item);
+}
+
+CQnCompTreeNode* TreeNode(CQnCompTree* tree, HTREEITEM item)
+{
+    return item ? dynamic_cast<CQnCompTreeNode*>(tree->GetQnItem(item)) : nullptr;
+}
+
+// The node with that enterprise id and names, searched through the tree.
+HTREEITEM FindNode(CQnCompTree* tree, int enterpriseId, const char* big, const char* small)
+{
+    for (HTREEITEM root = TreeNext(tree, nullptr, TVGN_ROOT); root; root = TreeNext(tree, root, TVGN_NEXT)) {
+        CQnCompTreeNode* r = TreeNode(tree, root);
+        if (!r || r->enterpriseId != enterpriseId)
+            continue;
+        if (!big)
+            return root;
+        for (HTREEITEM b = TreeNext(tree, root, TVGN_CHILD); b; b = TreeNext(tree, b, TVGN_NEXT)) {
+            if (TreeNode(tree, b)->name != big)
+                continue;
+            if (!small)
+                return b;
+            for (HTREEITEM s = TreeNext(tree, b, TVGN_CHILD); s; s = TreeNext(tree, s, TVGN_NEXT))
+                if (TreeNode(tree, s)->name == small)
+                    return s;
+        }
+    }
+    return nullptr;
+}
+
+// Selects a node as the user would (the tree reports only user changes).
+void SelectNodeAsUser(CDlgNimbrelLib* dlg, HTREEITEM item)
+{
+    ::SendMessageA(dlg->GetTree()->GetSafeHwnd(), TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+    dlg->OnTreeSelChanged(item, nullptr, dlg->GetTree());
+}
+
+TEST_F(LibraryWindow, FirstPageShowsTheTreeTheListAndThePictures)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    bool opened = false;
+    uih::JobPtr job1 = ui.Post([&] { opened = svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] {
+            CQnCompTree* tree = dlg->GetTree();
+            // Enterprise 1, big type 梁 is the default selection: ten components.
+            HTREEITEM beam = FindNode(tree, 1, "梁", nullptr);
+            ASSERT_TRUE(beam);
+            EXPECT_EQ(beam, TreeNext(tree, nullptr, TVGN_CARET));
+            EXPECT_EQ(10, TreeNode(tree, beam)->number);
+            HTREEITEM kl = FindNode(tree, 1, "梁", "框架梁");
+            ASSERT_TRUE(kl);
+            EXPECT_EQ(5, TreeNode(tree, kl)->number);
+            EXPECT_EQ(CString("L-01.KL.框架梁"), TreeNode(tree, kl)->text);
+            // Every enterprise shows the sum of its small types.
+            for (HTREEITEM root = TreeNext(tree, nullptr, TVGN_ROOT); root; root = TreeNext(tree, root, TVGN_NEXT)) {
+                CQnCompTreeNode* node = TreeNode(tree, root);
+                int sum = 0;
+                for (HTREEITEM b = TreeNext(tree, root, TVGN_CHILD); b; b = TreeNext(tree, b, TVGN_NEXT))
+                    for (HTREEITEM s = TreeNext(tree, b, TVGN_CHILD); s; s = TreeNext(tree, s, TVGN_NEXT))
+                        sum += TreeNode(tree, s)->number;
+                EXPECT_EQ(sum, node->number) << node->name.GetString();
+            }
+
+            const SEARCH_COMP_RES& page = dlg->GetPage();
+            EXPECT_EQ(10, page.total);
+            ASSERT_EQ(10u, page.compList.size());
+            CQnComponentList* list = dlg->GetList();
+            ASSERT_EQ(10, list->GetItemCount());
+            // Big type chosen: rebar big-type columns (序号 小类 名称 编码 图形 构件明细 应用 作者).
+            EXPECT_EQ(8, list->GetColumnCount());
+            std::vector<std::string> row0 = RowTexts(list, 0);
+            EXPECT_EQ("1", row0[0]);
+            EXPECT_EQ(page.compList[0].smallTypeName, row0[1]);
+            EXPECT_EQ(page.compList[0].title, row0[2]);
+            EXPECT_EQ(page.compList[0].componentCoding, row0[3]);
+            EXPECT_EQ(0xFFu, dynamic_cast<CLCTextCtrl*>(list->GetSubItem(0, 3))->GetColour());
+            EXPECT_EQ("10", RowTexts(list, 9)[0]);
+            CLCColorButtonCtrl* apply = dynamic_cast<CLCColorButtonCtrl*>(list->GetSubItem(0, 6));
+            ASSERT_TRUE(apply);
+            EXPECT_EQ(CString("应用"), apply->GetText());
+            EXPECT_TRUE(dynamic_cast<CLCPicButtonCtrl*>(list->GetSubItem(0, 5)));
+        });
+        // The pictures arrive in their rows.
+        bool allPictures = uih::WaitUntil([&] {
+            bool all = true;
+            ui.Run([&] {
+                CQnComponentList* list = dlg->GetList();
+                for (int r = 0; r < list->GetItemCount(); ++r) {
+                    CQnCompPicCtrl* pic = dynamic_cast<CQnCompPicCtrl*>(list->GetSubItem(r, 4));
+                    if (!pic || !pic->bitmap)
+                        all = false;
+                }
+            });
+            return all;
+        }, 30000);
+        EXPECT_TRUE(allPictures);
+        ui.Run([&] { dlg->CloseLibrary(); });
+    }();
+    job1->WaitOrDie(60000);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+
+    // One category query, then the first page of the default selection.
+    std::vector<sampleservice::LoggedRequest> soap = Soap();
+    ASSERT_GE(soap.size(), 2u);
+    EXPECT_EQ(sampleservice::kGetTypeData, soap[0].op);
+    EXPECT_EQ(sampleservice::kGetInfoList4Advanced, soap[1].op);
+    EXPECT_EQ("1", soap[1].Get("arg2"));
+    EXPECT_EQ("梁", soap[1].Get("arg0.bigTypeName"));
+    EXPECT_EQ("1", soap[1].Get("arg1.page"));
+}
+
+struct AreaCase {
+    int width, height;
+    int rowHeight, windowHeight;
+};
+
+class LibraryWindowSize : public LibraryWindow, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(LibraryWindowSize, RowHeightAndWindowSizeFollowTheWorkArea)
+{
+    const AreaCase& c = GetParam();
+    SetWorkArea(c.width, c.height);
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    uih::JobPtr job2 = ui.Post([&] { svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] {
+            CRect r;
+            dlg->GetWindowRect(&r);
+            EXPECT_EQ(1000, r.Width());
+            EXPECT_EQ(c.windowHeight, r.Height());
+            EXPECT_EQ(c.rowHeight, dlg->GetRowHeight());
+            EXPECT_EQ(c.rowHeight, dlg->GetList()->GetItemHeight());
+            // The list band holds whole rows below its header.
+            CRect lr;
+            dlg->GetList()->GetWindowRect(&lr);
+            EXPECT_EQ(0, (r.Height() - 220) % c.rowHeight);
+            dlg->CloseLibrary();
+        });
+    }();
+    job2->WaitOrDie(60000);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkAreas, LibraryWindowSize, ::testing::Values(
+    AreaCase{1920, 1040, 91, 766},
+    AreaCase{1366, 728, 99, 616},
+    AreaCase{1024, 728, 46, 634}));
+
+TEST_F(LibraryWindow, SelectingNodesQueriesTheirCategoryAndCorrectsCounts)
+{
+    TestHost host;
+    host.major = "结构";
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    uih::JobPtr job3 = ui.Post([&] { svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        g_service->ClearLog();
+        ui.Run([&] {
+            CQnCompTree* tree = dlg->GetTree();
+            HTREEITEM small = FindNode(tree, 1, "柱", "构造柱");
+            ASSERT_TRUE(small);
+            SelectNodeAsUser(dlg, small);
+            EXPECT_EQ(2u, dlg->GetPage().compList.size());
+            // Small type chosen: its columns, and the hint shows the host's type text.
+            EXPECT_EQ(7, dlg->GetList()->GetColumnCount());
+            // A node whose count disagrees with the server is corrected with its parents.
+            TreeNode(tree, small)->number = 5;
+            HTREEITEM big = FindNode(tree, 1, "柱", nullptr);
+            HTREEITEM root = FindNode(tree, 1, nullptr, nullptr);
+            int bigBefore = TreeNode(tree, big)->number, rootBefore = TreeNode(tree, root)->number;
+            dlg->CorrectNodeCount(2);
+            EXPECT_EQ(2, TreeNode(tree, small)->number);
+            EXPECT_EQ(bigBefore - 3, TreeNode(tree, big)->number);
+            EXPECT_EQ(rootBefore - 3, TreeNode(tree, root)->number);
+            SelectNodeAsUser(dlg, root);
+        });
+        std::vector<sampleservice::LoggedRequest> soap = Soap();
+        ASSERT_EQ(2u, soap.size());
+        EXPECT_EQ(sampleservice::kGetInfoList4Advanced, soap[0].op);
+        EXPECT_EQ("1", soap[0].Get("arg2"));
+        EXPECT_EQ("柱", soap[0].Get("arg0.bigTypeName"));
+        EXPECT_EQ("构造柱", soap[0].Get("arg0.smallTypeName"));
+        EXPECT_EQ("1", soap[0].Get("arg1.page"));
+        // The enterprise node asks with empty types.
+        EXPECT_EQ("", soap[1].Get("arg0.bigTypeName"));
+        EXPECT_EQ("", soap[1].Get("arg0.smallTypeName"));
+        // Going back to a category already seen comes from the bean's cache.
+        g_service->ClearLog();
+        ui.Run([&] { SelectNodeAsUser(dlg, FindNode(dlg->GetTree(), 1, "柱", "构造柱")); });
+        EXPECT_EQ(0u, Soap().size());
+        ui.Run([&] { dlg->CloseLibrary(); });
+    }();
+    job3->WaitOrDie(60000);
+}
+
+TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    bool firstRun = true, secondRun = false;
+    CString selKey;
+    int beforeScroll = 0;
+    uih::JobPtr job4 = ui.Post([&] { firstRun = svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] {
+            CQnCompTree* tree = dlg->GetTree();
+            SelectNodeAsUser(dlg, FindNode(tree, 1, "梁", "次梁"));
+            ::SendMessageA(tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, (LPARAM)FindNode(tree, 1, "柱", nullptr));
+            dlg->GetList()->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            beforeScroll = ::GetScrollPos(tree->GetSafeHwnd(), SB_VERT);
+            EXPECT_FALSE(svc.ShowLibrary(false));  // parks from inside the modal run
+        });
+    }();
+    job4->WaitOrDie(60000);
+    EXPECT_FALSE(firstRun);
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+    ASSERT_TRUE(svc.libDlg);
+    EXPECT_TRUE(svc.libDlg->IsParked());
+    g_service->ClearLog();
+
+    uih::JobPtr job5 = ui.Post([&] { secondRun = svc.ShowLibrary(true); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] {
+            CQnCompTree* tree = dlg->GetTree();
+            HTREEITEM sel = TreeNext(tree, nullptr, TVGN_CARET);
+            ASSERT_TRUE(sel);
+            EXPECT_EQ(CString("次梁"), TreeNode(tree, sel)->name);
+            HTREEITEM col = FindNode(tree, 1, "柱", nullptr);
+            EXPECT_TRUE(::SendMessageA(tree->GetSafeHwnd(), TVM_GETITEMSTATE, (WPARAM)col, TVIS_EXPANDED) &
+                        TVIS_EXPANDED);
+            EXPECT_EQ(beforeScroll, ::GetScrollPos(tree->GetSafeHwnd(), SB_VERT));
+            EXPECT_EQ(3u, dlg->GetPage().compList.size());
+            EXPECT_EQ(3, dlg->GetList()->GetItemCount());
+            EXPECT_EQ(1, (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
+            EXPECT_FALSE(dlg->IsParked());
+            dlg->CloseLibrary();
+        });
+    }();
+    job5->WaitOrDie(60000);
+    EXPECT_TRUE(secondRun);
+    EXPECT_EQ(0u, Soap().size()) << "a restore must not ask the server";
+}
+
+TEST_F(LibraryWindow, ParkWithoutAWindowAndShowBeforeAnyOpenDoNothing)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    EXPECT_FALSE(svc.ShowLibrary(true));
+    EXPECT_FALSE(svc.ShowLibrary(false));
+    CNimbrelBean bean(&host);
+    CDlgNimbrelLib dlg(&bean, nullptr);
+    dlg.ParkWindow();
+    EXPECT_FALSE(dlg.IsParked());
+    EXPECT_EQ(0, dlg.SendMessage(WM_LOCATE_COMP));
+    EXPECT_EQ(0u, Soap().size());
+}
+
+TEST_F(LibraryWindow, LocateRunShowsTheTipsCriteria)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    svc.bean = new CNimbrelBean(&host);
+    svc.libDlg = new CDlgNimbrelLib(svc.bean, nullptr);
+    LOCATE_COMP_ARG tip;
+    tip.enterpriseId = 1;
+    tip.bigTypeName = "板";
+    tip.smallTypeName = "楼板";
+    uih::UiThread ui;
+    bool ran = false;
+    uih::JobPtr job6 = ui.Post([&] { ran = svc.libDlg->RunLocate(&tip); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] {
+            EXPECT_TRUE(dlg->IsLocateMode());
+            CQnCompTree* tree = dlg->GetTree();
+            HTREEITEM sel = TreeNext(tree, nullptr, TVGN_CARET);
+            ASSERT_TRUE(sel);
+            EXPECT_EQ(CString("楼板"), TreeNode(tree, sel)->name);
+            EXPECT_EQ(3u, dlg->GetPage().compList.size());
+            for (const CompInfo& c : dlg->GetPage().compList)
+                EXPECT_EQ("楼板", c.smallTypeName);
+            // Locating a key that is not on the page only logs.
+            EXPECT_EQ(0, dlg->SendMessage(WM_LOCATE_COMP));
+            dlg->CloseLibrary();
+        });
+    }();
+    job6->WaitOrDie(60000);
+    EXPECT_TRUE(ran);
+    // A window opened at a tip answers false to the host, also when it parks.
+    EXPECT_FALSE(ui.Call([&] { return svc.ShowLibrary(false); }));
+    std::vector<sampleservice::LoggedRequest> soap = Soap();
+    ASSERT_GE(soap.size(), 2u);
+    EXPECT_EQ(sampleservice::kGetInfoList4Advanced, soap[1].op);
+    EXPECT_EQ("板", soap[1].Get("arg0.bigTypeName"));
+    EXPECT_EQ("楼板", soap[1].Get("arg0.smallTypeName"));
+}
+
+TEST_F(LibraryWindow, HostilePictureNamesNeverReachOutsideThePictureFolder)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    uih::JobPtr job7 = ui.Post([&] { svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        std::string folder;
+        ui.Run([&] { folder = (LPCSTR)dlg->GetPicFolder(); });
+        // A victim beside the picture folder and a damaged picture inside it.
+        std::string victim = folder + "\\..\\uiwin_victim.jpg";
+        std::string damaged = folder + "\\uiwin_damaged.jpg";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ASSERT_TRUE(testutil::WriteFile(victim, "not a picture"));
+        ASSERT_TRUE(testutil::WriteFile(damaged, "not a picture either"));
+        g_service->ClearLog();
+        ui.Run([&] {
+            SEARCH_COMP_RES page = dlg->GetPage();
+            ASSERT_GE(page.compList.size(), 3u);
+            const char* hostile[] = {"..\\uiwin_victim", "../uiwin_victim", "C:uiwin_victim", "CON", "a:b"};
+            for (size_t i = 0; i < 5 && i + 1 < page.compList.size(); ++i) {
+                page.compList[i].componentPictureInfo.alias = hostile[i];
+                page.compList[i].componentPictureInfo.size = 13;
+            }
+            CompFileInfo& last = page.compList.back().componentPictureInfo;
+            last.alias = "uiwin_damaged";
+            last.size = 20;
+            dlg->FillComponentPage(page);
+        });
+        // The damaged file is deleted and asked for again; the victim stays.
+        EXPECT_TRUE(uih::WaitUntil([&] { return GetFileAttributesA(damaged.c_str()) == INVALID_FILE_ATTRIBUTES ||
+                                           !g_service->ReadLog("get").empty(); }));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(victim.c_str()));
+        for (const sampleservice::LoggedRequest& r : g_service->ReadLog("get"))
+            EXPECT_EQ(std::string::npos, r.Get("path").find("victim")) << r.Get("path");
+        DeleteFileA(victim.c_str());
+        DeleteFileA(damaged.c_str());
+        ui.Run([&] { dlg->CloseLibrary(); });
+    }();
+    job7->WaitOrDie(60000);
+}
+
+TEST_F(LibraryWindow, ParkFromTheHostInsideAnApplyClickLeavesTheWindowAlive)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    // The host hides the library while it is being handed the component,
+    // that is, inside the window's click handler.
+    host.onInsert = [&] { svc.ShowLibrary(false); };
+    uih::UiThread ui;
+    bool run = true;
+    uih::JobPtr job8 = ui.Post([&] { run = svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
+        uih::ClickListCell(listWnd, 0, 6);
+    }();
+    job8->WaitOrDie(60000);
+    EXPECT_FALSE(run);  // parked
+    ASSERT_TRUE(svc.libDlg);
+    EXPECT_TRUE(svc.libDlg->IsParked());
+    EXPECT_EQ(1u, host.applied.size());
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+    EXPECT_FALSE(::IsWindow(svc.libDlg->GetSafeHwnd()));
+}
+
+TEST_F(LibraryWindow, ApplyInLocateModeClosesTheWindowFromItsOwnHandler)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    svc.bean = new CNimbrelBean(&host);
+    svc.libDlg = new CDlgNimbrelLib(svc.bean, nullptr);
+    LOCATE_COMP_ARG tip;
+    tip.enterpriseId = 1;
+    tip.bigTypeName = "梁";
+    tip.smallTypeName = "框架梁";
+    tip.title = "KL";
+    uih::UiThread ui;
+    uih::JobPtr job9 = ui.Post([&] { svc.libDlg->RunLocate(&tip); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
+        uih::ClickListCell(listWnd, 0, 5);
+    }();
+    job9->WaitOrDie(60000);
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+    ASSERT_EQ(2u, host.calls.size());
+    EXPECT_EQ("insertEx", host.calls[0]);
+    EXPECT_EQ("show:0", host.calls[1]);
+}
+
+TEST_F(LibraryWindow, ASecondOpenWhileTheFirstLoadsIsRefused)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    g_service->SetScenario(sampleservice::kGetTypeData, "delay", 1, 3000);
+    uih::UiThread ui;
+    bool first = false;
+    std::atomic<int> secondResult(-1);
+    CDlgNimbrelLib* firstDlg = nullptr;
+    uih::JobPtr job10 = ui.Post([&] { first = svc.OpenLibrary(); });
+    [&] {
+        Sleep(800);  // the first open waits for its start data now
+        // The second open is refused with the running message; the pair in use stays.
+        firstDlg = ui.Call([&] { return svc.libDlg; });
+        uih::JobPtr second = ui.Post([&] {
+            secondResult = svc.OpenLibrary() ? 1 : 0;
+            EXPECT_EQ(firstDlg, svc.libDlg) << "the pair in use must stay";
+        });
+        HWND box = uih::WaitForMessageBox(0, 15000);
+        ASSERT_TRUE(box);
+        EXPECT_EQ("Nimbrel库正在运行！", uih::MessageBoxText(box));
+        EXPECT_EQ("Quarn软件", uih::Text(box));
+        uih::CloseDialog(box, IDOK);
+        second->WaitOrDie(20000);
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(firstDlg, dlg);
+        ui.Run([&] { dlg->CloseLibrary(); });
+    }();
+    job10->WaitOrDie(60000);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(1, secondResult.load());
+}
+
+} // namespace
