@@ -118,3 +118,23 @@ TEST(CImage, LoadsFromStream) {
     EXPECT_EQ(in.GetWidth(), 20);
     EXPECT_EQ(in.GetPixel(15, 1), RGB(0, 0, 255));
 }
+
+// Rows keep their order through a file: the bits, GetPixel and drawing all
+// agree on which row is the top one.
+TEST(CImage, RowsKeepTheirOrderThroughAFile) {
+    CImage out;
+    ASSERT_TRUE(out.Create(8, 6, 32));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) out.SetPixel(x, y, y < 3 ? RGB(0, 255, 0) : RGB(255, 255, 0));
+    EXPECT_EQ(out.GetPixel(1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(DrawnPixel(out, 1, 0), RGB(0, 255, 0));
+    std::string path = testutil::MakeTempFolder("img") + "rows.png";
+    ASSERT_EQ(out.Save(path.c_str()), S_OK);
+
+    CImage in;
+    ASSERT_EQ(in.Load(path.c_str()), S_OK);
+    EXPECT_EQ(in.GetPixel(1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(in.GetPixel(1, 5), RGB(255, 255, 0));
+    EXPECT_EQ(DrawnPixel(in, 1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(DrawnPixel(in, 1, 5), RGB(255, 255, 0));
+}

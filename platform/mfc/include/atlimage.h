@@ -79,7 +79,9 @@ public:
 
 private:
     HRESULT LoadFromGdiplus(void* gpBitmap);
-    void SetFromDib(HBITMAP bitmap);
+    // topDown: 1 rows run top to bottom, -1 bottom to top, 0 read it from
+    // the bitmap (Wine reports every DIB section's height as positive).
+    void SetFromDib(HBITMAP bitmap, int topDown = 0);
 
     HBITMAP m_hBitmap;
     void* m_bits;  // top row

@@ -100,7 +100,7 @@ HBITMAP CImage::Detach() {
     return b;
 }
 
-void CImage::SetFromDib(HBITMAP bitmap) {
+void CImage::SetFromDib(HBITMAP bitmap, int topDown) {
     m_hBitmap = bitmap;
     DIBSECTION ds = {};
     if (::GetObjectA(bitmap, sizeof(ds), &ds) == sizeof(ds) && ds.dsBm.bmBits) {
@@ -108,7 +108,8 @@ void CImage::SetFromDib(HBITMAP bitmap) {
         m_height = ds.dsBm.bmHeight;
         m_bpp = ds.dsBm.bmBitsPixel;
         int stride = ds.dsBm.bmWidthBytes;
-        if (ds.dsBmih.biHeight > 0) {
+        bool bottomUp = topDown ? topDown < 0 : ds.dsBmih.biHeight > 0;
+        if (bottomUp) {
             // Bottom-up: the top row is the last in memory.
             m_bits = (BYTE*)ds.dsBm.bmBits + (size_t)stride * (size_t)(m_height - 1);
             m_pitch = -stride;
@@ -145,7 +146,7 @@ BOOL CImage::Create(int width, int height, int bpp, DWORD flags) {
     void* bits = nullptr;
     HBITMAP b = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!b) return FALSE;
-    SetFromDib(b);
+    SetFromDib(b, height > 0 ? -1 : 1);
     m_hasAlpha = bpp == 32 && (flags & createAlphaChannel);
     return TRUE;
 }
@@ -170,7 +171,7 @@ HRESULT CImage::LoadFromGdiplus(void* gp) {
                     memcpy(dst, src, (size_t)w * 4);
                     for (UINT x = 0; x < w && !alpha; ++x) alpha = dst[x * 4 + 3] != 0xFF;
                 }
-                SetFromDib(dib);
+                SetFromDib(dib, 1);
                 m_hasAlpha = alpha;
                 hr = S_OK;
             }
