@@ -357,7 +357,7 @@ TEST_F(SummaryDialogTest, Screenshot) {
     ASSERT_EQ(S_OK, shot.Load(path.c_str()));
     ASSERT_EQ(window.Width(), shot.GetWidth());
     ASSERT_EQ(window.Height(), shot.GetHeight());
-    // Read through a DC: CImage::GetPixel of a loaded picture reads its rows upside down under Wine.
+    // Read the saved shot back through a DC, as the screen showed it.
     HDC shotDC = shot.GetDC();
     auto at = [&](const CRect& r, int dx, int dy) {
         return ::GetPixel(shotDC, r.left - window.left + dx, r.top - window.top + dy);
