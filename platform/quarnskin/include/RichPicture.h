@@ -10,6 +10,8 @@ public:
     ~CRichPicture() override;
     BOOL LoadFile(LPCSTR path);
     BOOL LoadResource(HINSTANCE module, UINT id, LPCSTR type);
+    // An icon (a system icon, for instance), with its transparency.
+    BOOL SetIconPicture(HICON icon);
     void UnLoad();
     BOOL IsLoaded() const { return m_pPicture != nullptr; }
     // Stretch to the client area (default) or keep the size and centre.

@@ -79,6 +79,52 @@ BOOL CRichPicture::LoadResource(HINSTANCE module, UINT id, LPCSTR type) {
     return own != nullptr;
 }
 
+BOOL CRichPicture::SetIconPicture(HICON icon) {
+    UnLoad();
+    if (!icon || !AfxEnsureGdiplus())
+        return FALSE;
+    ICONINFO info = {};
+    if (!::GetIconInfo(icon, &info))
+        return FALSE;
+    BITMAP bm = {};
+    ::GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    int w = bm.bmWidth, h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+    if (info.hbmColor)
+        ::DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        ::DeleteObject(info.hbmMask);
+    if (w <= 0 || h <= 0)
+        return FALSE;
+    // Drawn into a 32-bit section over a clear background: alpha survives.
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP section = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section)
+        return FALSE;
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(mem, section);
+    memset(bits, 0, (size_t)w * h * 4);
+    ::DrawIconEx(mem, 0, 0, icon, w, h, 0, nullptr, DI_NORMAL);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    auto* own = new Bitmap(w, h, PixelFormat32bppPARGB);
+    {
+        Bitmap drawn(w, h, w * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
+        Graphics g(own);
+        g.DrawImage(&drawn, 0, 0, w, h);
+    }
+    ::DeleteObject(section);
+    m_pPicture = own;
+    if (m_hWnd)
+        Invalidate();
+    return TRUE;
+}
+
 void CRichPicture::SetStretch(BOOL stretch) {
     m_bStretch = stretch;
     if (m_hWnd)
