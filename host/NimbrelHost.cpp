@@ -10,7 +10,7 @@
 //                                        starts the sample service, makes the
 //                                        guide request, waits for its tip (exit
 //                                        0 when it shows), saves a screenshot
-//                                        of the screen; --click also clicks the
+//                                        of the tip; --click also clicks the
 //                                        tip's text and waits for the library
 //   NimbrelHost.exe --selftest [--fail-ext-init]
 //                                        load, create, delete, unload; report
@@ -244,7 +244,7 @@ void GuideDemoTick(HWND main) {
         if (!g_app.screenshot.empty()) {
             Sleep(500);  // its pictures arrive in the background
             RedrawWindow(tip, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            bool ok = SaveScreenshot(nullptr, g_app.screenshot);
+            bool ok = SaveScreenshot(tip, g_app.screenshot);
             printf("demo: screenshot %s %s\n", g_app.screenshot.c_str(), ok ? "saved" : "failed");
         }
         if (!g_app.guideClick) {

@@ -120,6 +120,9 @@ TEST_F(GuideTest, RequestBecomesATipWithTheCountAndAtMostTwoPictures) {
         EXPECT_EQ(c.big, log[0].Get("arg0.bigTypeName"));
         EXPECT_EQ(c.small, log[0].Get("arg0.smallTypeName"));
         EXPECT_EQ("1", log[0].Get("arg1.page"));
+        EXPECT_EQ("2", log[0].Get("arg1.pageSize"));
+        // Only the installation edition's search carries the host's major.
+        EXPECT_EQ(c.op == kMepAdvOp ? "给排水" : "", log[0].Get("arg0.majorName"));
         EXPECT_EQ(1u, Service().ReadLog("soap").size());
 
         // The pictures arrive in the library window's picture folder.
