@@ -53,6 +53,7 @@ protected:
 
     void TearDown() override { g_service->ClearScenarios(); }
 
+public:
     // The library window of svc once it is up; null after the time-out.
     CDlgNimbrelLib* WaitForWindow(uih::UiThread& ui, CNimbrelService& svc)
     {
@@ -428,7 +429,8 @@ TEST_F(LibraryWindow, HostilePictureNamesNeverReachOutsideThePictureFolder)
             CompFileInfo& last = page.compList.back().componentPictureInfo;
             last.alias = "uiwin_damaged";
             last.size = 20;
-            dlg->FillComponentPage(page);
+            dlg->page = page;
+            dlg->FillComponentPage(dlg->page);
         });
         // The damaged file is deleted and asked for again; the victim stays.
         EXPECT_TRUE(uih::WaitUntil([&] { return GetFileAttributesA(damaged.c_str()) == INVALID_FILE_ATTRIBUTES ||
@@ -529,3 +531,171 @@ TEST_F(LibraryWindow, ASecondOpenWhileTheFirstLoadsIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+class LibraryWindowMessages : public LibraryWindow {};
+
+// Opens the library, selects enterprise 1 (28 components, two pages) and
+// runs body with the window; closes it afterwards.
+void WithEnterprisePage(LibraryWindow* fixture, uih::UiThread& ui, CNimbrelService& svc,
+                        CDlgNimbrelLib* (LibraryWindow::*wait)(uih::UiThread&, CNimbrelService&),
+                        const std::function<void(CDlgNimbrelLib*)>& body)
+{
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = (fixture->*wait)(ui, svc);
+    if (dlg) {
+        ui.Run([&] { SelectNodeAsUser(dlg, FindNode(dlg->GetTree(), 1, nullptr, nullptr)); });
+        body(dlg);
+        ui.Run([&] { dlg->CloseLibrary(); });
+    }
+    job->WaitOrDie(60000);
+    ASSERT_TRUE(dlg);
+}
+
+} // namespace
+
+TEST_F(LibraryWindowMessages, PageChangesAskTheServerOnceAndAFailedOneCanBeRepeated)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithEnterprisePage(this, ui, svc, &LibraryWindow::WaitForWindow, [&](CDlgNimbrelLib* dlg) {
+        EXPECT_EQ(28, ui.Call([&] { return dlg->GetPage().total; }));
+        g_service->ClearLog();
+        // The page on show: nothing asked.
+        EXPECT_EQ(0, ui.Call([&] { return (int)dlg->SendMessage(WM_PAGE_CHANGE, 0, 1); }));
+        EXPECT_EQ(0u, Soap().size());
+        // A cancelled change keeps the bean's page, so the same page can be asked again.
+        QNTest_CancelNextWaits(1);
+        EXPECT_EQ(1, ui.Call([&] { return (int)dlg->SendMessage(WM_PAGE_CHANGE, 0, 2); }));
+        EXPECT_EQ(1, ui.Call([&] { return dlg->bean->searchArg.page; }));
+        EXPECT_EQ(20u, ui.Call([&] { return dlg->GetPage().compList.size(); }));
+        QNTest_CancelNextWaits(0);
+        g_service->ClearLog();
+        EXPECT_EQ(0, ui.Call([&] { return (int)dlg->SendMessage(WM_PAGE_CHANGE, 0, 2); }));
+        std::vector<sampleservice::LoggedRequest> soap = Soap();
+        ASSERT_EQ(1u, soap.size());
+        EXPECT_EQ("2", soap[0].Get("arg1.page"));
+        EXPECT_EQ("1", soap[0].Get("arg2"));
+        ui.Run([&] {
+            EXPECT_EQ(8u, dlg->GetPage().compList.size());
+            EXPECT_EQ("21", RowTexts(dlg->GetList(), 0)[0]);
+            EXPECT_EQ("28", RowTexts(dlg->GetList(), 7)[0]);
+        });
+    });
+}
+
+TEST_F(LibraryWindowMessages, NotFoundShowsTheServersTextInTheMessageRow)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+    ASSERT_TRUE(dlg);
+    g_service->SetScenario(sampleservice::kGetInfoList4Advanced, "notfound", 1);
+    ui.Run([&] {
+        SelectNodeAsUser(dlg, FindNode(dlg->GetTree(), 2, nullptr, nullptr));
+        CQnComponentList* list = dlg->GetList();
+        EXPECT_EQ(1, list->GetItemCount());
+        EXPECT_TRUE(dlg->GetPage().compList.empty());
+        CLCTextCtrl* text = dynamic_cast<CLCTextCtrl*>(list->GetSubItem(0, 0));
+        ASSERT_TRUE(text);
+        EXPECT_FALSE(text->GetText().IsEmpty());
+        EXPECT_EQ(0x0000FFu, text->GetColour());
+        EXPECT_EQ(260, ListView_GetColumnWidth(list->GetSafeHwnd(), 0));
+        // Clicks on the message row find no record.
+        dlg->OnClickSubItem(0, 6, list);
+        dlg->OnClickItem(0, list);
+        EXPECT_TRUE(host.calls.empty());
+        dlg->CloseLibrary();
+    });
+    job->WaitOrDie(60000);
+}
+
+TEST_F(LibraryWindowMessages, SortingTheApplyColumnIsLocalOtherColumnsAskTheServer)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithEnterprisePage(this, ui, svc, &LibraryWindow::WaitForWindow, [&](CDlgNimbrelLib* dlg) {
+        ui.Run([&] {
+            // Pretend rows 3 and 5 were applied.
+            std::vector<CompInfo> before = dlg->GetPage().compList;
+            dlg->bean->appliedNames[before[3].compKey] = "a";
+            dlg->bean->appliedNames[before[5].compKey] = "b";
+            g_service->ClearLog();
+            dlg->OnClickSortColumn(7, "应用", true, dlg->GetList());
+            const std::vector<CompInfo>& after = dlg->GetPage().compList;
+            EXPECT_EQ(before[3].compKey, after[0].compKey);
+            EXPECT_EQ(before[5].compKey, after[1].compKey);
+            EXPECT_EQ(before[0].compKey, after[2].compKey);
+            dlg->OnClickSortColumn(7, "应用", false, dlg->GetList());
+            EXPECT_EQ(before[3].compKey, dlg->GetPage().compList[18].compKey);
+            EXPECT_EQ(before[5].compKey, dlg->GetPage().compList[19].compKey);
+        });
+        EXPECT_EQ(0u, Soap().size());
+        ui.Run([&] { dlg->OnClickSortColumn(3, "title", false, dlg->GetList()); });
+        std::vector<sampleservice::LoggedRequest> soap = Soap();
+        ASSERT_EQ(1u, soap.size());
+        EXPECT_EQ("title", soap[0].Get("arg1.sortField"));
+        EXPECT_EQ("desc", soap[0].Get("arg1.sortType"));
+        EXPECT_EQ("1", soap[0].Get("arg1.page"));
+    });
+}
+
+TEST_F(LibraryWindowMessages, AnArrivedPictureFillsExactlyTheRowsOfItsFileName)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+    ASSERT_TRUE(dlg);
+    // Wait until the first row's picture is local.
+    std::string folder = ui.Call([&] { return std::string((LPCSTR)dlg->GetPicFolder()); });
+    std::string alias = ui.Call([&] { return dlg->GetPage().compList[0].componentPictureInfo.alias; });
+    std::string file = folder + "\\" + alias + ".jpg";
+    ASSERT_TRUE(uih::WaitUntil([&] { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
+    std::string prefixFile = folder + "\\" + alias.substr(0, alias.size() - 1) + ".jpg";
+    DeleteFileA(prefixFile.c_str());
+    ui.Run([&] {
+        SEARCH_COMP_RES page = dlg->GetPage();
+        ASSERT_GE(page.compList.size(), 5u);
+        // Row 1 holds a prefix of the alias, row 2 the alias itself, row 3
+        // an empty (refused) alias, row 4 the alias again.
+        // Nothing is downloaded: only the message below brings pictures.
+        for (size_t i = 0; i < page.compList.size(); ++i) {
+            page.compList[i].componentPictureInfo.alias = "uiwin_none_" + std::to_string(i);
+            page.compList[i].componentPictureInfo.downloadURLList.clear();
+        }
+        page.compList[1].componentPictureInfo.alias = alias.substr(0, alias.size() - 1);
+        page.compList[2].componentPictureInfo.alias = alias;
+        page.compList[3].componentPictureInfo.alias = "";
+        page.compList[4].componentPictureInfo.alias = alias;
+        dlg->page = page;
+        dlg->FillComponentPage(dlg->page);
+        CQnComponentList* list = dlg->GetList();
+        const int picCol = 4;
+        // The fill found the picture locally for rows 2 and 4; clear them to see the message fill them.
+        list->ReplaceSubItemWithHide(2, picCol, FALSE);
+        list->ReplaceSubItemWithHide(4, picCol, FALSE);
+        CString path = file.c_str();
+        EXPECT_EQ(2, dlg->FindPictureRow(path));
+        EXPECT_EQ(0, (int)dlg->SendMessage(WM_COMP_PIC_READY, 0, (LPARAM)&path));
+        auto hasPicture = [&](int row) {
+            CQnCompPicCtrl* pic = dynamic_cast<CQnCompPicCtrl*>(list->GetSubItem(row, picCol));
+            return pic && pic->bitmap;
+        };
+        EXPECT_FALSE(hasPicture(1));
+        EXPECT_TRUE(hasPicture(2));
+        EXPECT_FALSE(hasPicture(3));
+        EXPECT_TRUE(hasPicture(4));
+        // A picture no row wants is not taken.
+        CString other = (folder + "\\uiwin_nobody.jpg").c_str();
+        EXPECT_EQ(1, (int)dlg->SendMessage(WM_COMP_PIC_READY, 0, (LPARAM)&other));
+        dlg->CloseLibrary();
+    });
+    job->WaitOrDie(60000);
+}
