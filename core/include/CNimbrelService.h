@@ -24,4 +24,12 @@ public:
     CNimbrelBean* bean = nullptr;      // owned; null until the first open
     CDlgNimbrelLib* libDlg = nullptr;  // owned; outlives its window
     INimbrelCallback* host = nullptr;  // not owned
+
+private:
+    // The window exists, or an open is still loading its start data (the
+    // user may click again in the nested loop of the progress wait): the
+    // pair in use must not be replaced then.
+    bool IsLibraryInUse() const;
+    // Frees the bean and the window of the last open and makes new ones.
+    void ReplaceLibrary(CWnd* parent);
 };

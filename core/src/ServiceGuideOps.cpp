@@ -58,17 +58,12 @@ void CNimbrelService::ShowGuideTip(const std::string& bigTypeName, const std::st
 int CNimbrelService::OpenLibraryAtTip(const LOCATE_COMP_ARG* tip) {
     CWnd* parent = GetModalParentWnd();
     // A click may arrive inside the nested loop of an open that is still
-    // loading: the pair in use must not be replaced then either.
-    if (g_bLibraryWndOpen || (libDlg && libDlg->IsBusy())) {
+    // loading, not only while the window shows.
+    if (IsLibraryInUse()) {
         QNMessageBox(parent, "Nimbrel库正在运行！", "Quarn软件", 0, -1);
         return 1;
     }
-    delete bean;
-    bean = nullptr;
-    delete libDlg;
-    libDlg = nullptr;
-    bean = new CNimbrelBean(host);
-    libDlg = new CDlgNimbrelLib(bean, parent);
+    ReplaceLibrary(parent);
     return libDlg->RunLocate(tip) ? 1 : 0;
 }
 

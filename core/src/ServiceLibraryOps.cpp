@@ -19,27 +19,28 @@ CNimbrelService::~CNimbrelService() {
     libDlg = nullptr;
 }
 
-// The library is in use while its window exists and while an open is still
-// loading its start data (the user may click again in the nested loop of the
-// progress wait); the pair in use must not be replaced then.
-static bool IsLibraryInUse(const CDlgNimbrelLib* dlg) {
-    return g_bLibraryWndOpen || (dlg && dlg->IsBusy());
+bool CNimbrelService::IsLibraryInUse() const {
+    return g_bLibraryWndOpen || (libDlg && libDlg->IsBusy());
 }
 
-bool CNimbrelService::OpenLibrary() {
-    int product = CNetBase::GetProductId();
-    if (product != PRODUCT_ID_RBR && product != PRODUCT_ID_MEP) return true;
-    CWnd* parent = GetModalParentWnd();
-    if (IsLibraryInUse(libDlg)) {
-        QNMessageBox(parent, "Nimbrel库正在运行！", "Quarn软件", 0, -1);
-        return true;
-    }
+void CNimbrelService::ReplaceLibrary(CWnd* parent) {
     delete bean;
     bean = nullptr;
     delete libDlg;
     libDlg = nullptr;
     bean = new CNimbrelBean(host);
     libDlg = new CDlgNimbrelLib(bean, parent);
+}
+
+bool CNimbrelService::OpenLibrary() {
+    int product = CNetBase::GetProductId();
+    if (product != PRODUCT_ID_RBR && product != PRODUCT_ID_MEP) return true;
+    CWnd* parent = GetModalParentWnd();
+    if (IsLibraryInUse()) {
+        QNMessageBox(parent, "Nimbrel库正在运行！", "Quarn软件", 0, -1);
+        return true;
+    }
+    ReplaceLibrary(parent);
     return libDlg->RunModal();
 }
 
