@@ -32,16 +32,26 @@ TEST_F(SearchBarTest, QueryButtonSearchesAndAnEmptyBoxSearchesEmpty) {
                           return true;
                       },
                       WaitForRequest(sampleservice::kGetInfoList4Mep, {{"arg0.title", "蝶阀"}}),
+                      // The bar takes no new search while the last one still runs.
+                      [](CDlgNimbrelLib* lib) {
+                          CDlgMepSearch* bar = FindBar<CDlgMepSearch>(lib);
+                          return !bar || !::IsWindowVisible(bar->GetDlgItem(IDC_GIF_BUSY)->m_hWnd);
+                      },
                       [](CDlgNimbrelLib* lib) {
                           TypeAndEnter(lib, "");
                           return true;
                       },
-                      Pause(10)});
-    // The empty keyword went out too: the bar does not filter it.
-    bool empty = false;
-    for (const auto& r : Requests(sampleservice::kGetInfoList4Mep))
-        if (r.Get("arg0.title").empty()) empty = true;
-    EXPECT_TRUE(empty);
+                      // The empty keyword goes out too: the bar does not filter it.
+                      [this, deadline = std::make_shared<DWORD>(0)](CDlgNimbrelLib*) {
+                          if (!*deadline) *deadline = ::GetTickCount() + 20000;
+                          for (const auto& r : Requests(sampleservice::kGetInfoList4Mep))
+                              if (r.Get("arg0.title").empty()) return true;
+                          if (::GetTickCount() > *deadline) {
+                              ADD_FAILURE() << "no search with an empty keyword";
+                              return true;
+                          }
+                          return false;
+                      }});
 }
 
 TEST_F(SearchBarTest, InstallationBarLayoutAtSixtyPixels) {
