@@ -387,3 +387,37 @@ TEST_F(GuideTest, ClickAfterTheServiceWasDeletedDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+// Once the library has been opened, the service's own bean fetches the
+// summary, so its download cache serves a second click (it keeps the
+// summaries that are the component file itself, as KL2's is).
+TEST_F(GuideTest, PictureClicksAfterAnOpenShareTheLibrarysSummaryCache) {
+    UiScript park({[&] {
+        CDlgNimbrelLib* dlg = FindThreadWindow<CDlgNimbrelLib>();
+        if (!dlg || !dlg->GetList()) return false;
+        svc->ShowLibrary(false);
+        return true;
+    }});
+    svc->OpenLibrary();
+    ASSERT_TRUE(park.Finished());
+    ASSERT_TRUE(svc->bean);
+    ASSERT_TRUE(PumpUntil([] { return !g_bLibraryWndOpen; }));
+    Service().ClearLog();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        svc->ShowGuideTip("梁", "框架梁", "", 0);
+        ASSERT_TRUE(WaitForTips(1));
+        std::string caption = Tip(0).captions[1];
+        ASSERT_EQ("KL2 框架梁 250×500", caption);
+        bool seen = false;
+        ClickPicture(this, 1, [&](CDlgCompSummary* dlg) {
+            EXPECT_EQ(caption, dlg->comp.title);
+            EXPECT_TRUE(uih::ClickButton(dlg->btnCancel.m_hWnd));
+        }, &seen);
+        EXPECT_TRUE(seen);
+        CloseTips();
+    }
+    EXPECT_EQ(1, FileDownloads());
+}
+}  // namespace
