@@ -12,6 +12,7 @@
 #include "NimbrelConfig.h"
 #include "NimbrelLibRules.h"
 #include "NimbrelUtil.h"
+#include "ProgressDeamonEx.h"
 #include "QnCompTree.h"
 #include "QnComponentList.h"
 #include "QuarnNetTest.h"
@@ -572,6 +573,11 @@ TEST_F(LibraryWindowMessages, PageChangesAskTheServerOnceAndAFailedOneCanBeRepea
         EXPECT_EQ(1, ui.Call([&] { return dlg->bean->searchArg.page; }));
         EXPECT_EQ(20u, ui.Call([&] { return dlg->GetPage().compList.size(); }));
         QNTest_CancelNextWaits(0);
+        // The cancelled worker runs on until its answer came: let it end
+        // before the log is cleared, so its request is not counted below.
+        DWORD until = ::GetTickCount() + 20000;
+        while (GetLiveDeamonBlocks() > 0 && ::GetTickCount() < until) ::Sleep(20);
+        EXPECT_EQ(0, GetLiveDeamonBlocks());
         g_service->ClearLog();
         EXPECT_EQ(0, ui.Call([&] { return (int)dlg->SendMessage(WM_PAGE_CHANGE, 0, 2); }));
         std::vector<sampleservice::LoggedRequest> soap = Soap();
