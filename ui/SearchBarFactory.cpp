@@ -1,5 +1,6 @@
 #include "SearchBarFactory.h"
 #include "DlgMepSearch.h"
+#include "DlgRbrSearch.h"
 #include "SearchBarIds.h"
 
 #ifndef PRODUCT_ID_RBR
@@ -22,6 +23,8 @@ static INimbrelSearchUI* CreateBar(UINT templateId, INimbrelSearchNotify* notify
 
 INimbrelSearchUI* CreateEditionSearchBar(int productId, INimbrelSearchNotify* notify, CWnd* parent) {
     switch (productId) {
+    case PRODUCT_ID_RBR:
+        return CreateBar<CDlgRbrSearch>(IDD_RBR_SEARCH, notify, parent);
     case PRODUCT_ID_MEP:
         return CreateBar<CDlgMepSearch>(IDD_MEP_SEARCH, notify, parent);
     default:

@@ -13,7 +13,7 @@
 #include "../summary/ui_script.h"
 
 class SearchBarTest : public BeanServiceTest {
-protected:
+public:
     using LibStep = std::function<bool(CDlgNimbrelLib*)>;
 
     // Runs the library window of an edition with the steps given (they start
@@ -28,16 +28,28 @@ protected:
             return true;
         });
         std::vector<UiScript::Step> wrapped;
-        for (auto& s : steps)
-            wrapped.push_back([s, raw] {
-                if (!::IsWindow(raw->GetSafeHwnd()) || !raw->IsWindowVisible()) return false;
-                return s(raw);
+        // A step that never finishes is reported with the windows there are,
+        // and skipped, so that the window still closes.
+        auto deadline = std::make_shared<DWORD>(0);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            auto s = steps[i];
+            wrapped.push_back([s, raw, deadline, i] {
+                if (*deadline == 0) *deadline = ::GetTickCount() + 30000;
+                bool done = ::IsWindow(raw->GetSafeHwnd()) && raw->IsWindowVisible() && s(raw);
+                if (!done && ::GetTickCount() > *deadline) {
+                    ADD_FAILURE() << "step " << i << " never finished; windows:\n" << uih::DescribeWindows();
+                    done = true;
+                }
+                if (done) *deadline = 0;
+                return done;
             });
+        }
         UiScript script(std::move(wrapped));
         lib->RunModal();
         EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
     }
 
+protected:
     // The bar's window: the parent of the search box.
     template <class Bar>
     static Bar* FindBar(CDlgNimbrelLib* lib) {
