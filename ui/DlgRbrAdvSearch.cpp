@@ -1,5 +1,5 @@
 #include "DlgRbrAdvSearch.h"
-#include "RbrSearchTips.h"
+#include "TipDialogs.h"
 #include "SearchBarIds.h"
 
 namespace {
@@ -28,9 +28,6 @@ BEGIN_MESSAGE_MAP(CDlgRbrAdvSearch, CSkinDlgBase)
     ON_CBN_SELCHANGE(IDC_COMBO_ARC, &CDlgRbrAdvSearch::OnSelChangeOption)
     ON_CBN_SELCHANGE(IDC_COMBO_BIG_TYPE, &CDlgRbrAdvSearch::OnSelChangeBigType)
     ON_CBN_SELCHANGE(IDC_COMBO_SOURCE, &CDlgRbrAdvSearch::OnSelChangeSource)
-    ON_CONTROL(STN_CLICKED, IDC_LINK_TIP_FOLD, &CDlgRbrAdvSearch::OnTipFold)
-    ON_CONTROL(STN_CLICKED, IDC_LINK_TIP_END, &CDlgRbrAdvSearch::OnTipEnd)
-    ON_CONTROL(STN_CLICKED, IDC_LINK_TIP_ARC, &CDlgRbrAdvSearch::OnTipArc)
 END_MESSAGE_MAP()
 
 CDlgRbrAdvSearch::CDlgRbrAdvSearch(CWnd* parent) : CSkinDlgBase(IDD_RBR_ADV_SEARCH, parent, "", 0, 0, 0, 0x80000) {
@@ -66,14 +63,15 @@ BOOL CDlgRbrAdvSearch::OnInitDialog() {
     searchbar::CreateCombo(cboFold, this, IDC_PLACE_FOLD, IDC_COMBO_FOLD, 0);
     searchbar::CreateCombo(cboEnd, this, IDC_PLACE_END, IDC_COMBO_END, 0);
     searchbar::CreateCombo(cboArc, this, IDC_PLACE_ARC, IDC_COMBO_ARC, 0);
-    CHyperLink* links[3] = {&tipLinkFold, &tipLinkEnd, &tipLinkArc};
+    QNTipLink* links[3] = {&tipLinkFold, &tipLinkEnd, &tipLinkArc};
     const char* targets[3] = {"什么是折数", "什么是端点", "什么是斜弧"};
     for (int i = 0; i < 3; ++i) {
         links[i]->SetLinkText("提示");
-        // The tooltip names what the picture explains; a click opens it here.
         links[i]->SetURL(targets[i]);
         links[i]->SetUnderline(1);
-        links[i]->SetToolTipType(0);
+        links[i]->SetToolTipType(1);
+        links[i]->linkId = 4050 + i;
+        links[i]->notify = this;
     }
     btnOk.SetColourType(1);
     combos.Init(initCondition.enterpriseId, initCondition.bigTypeName, initCondition.smallTypeName);
@@ -164,22 +162,10 @@ void CDlgRbrAdvSearch::OnBtnOk() {
 void CDlgRbrAdvSearch::OnBtnCancel() { CDialog::OnCancel(); }
 
 void CDlgRbrAdvSearch::OnTipLinkClick(int linkId) {
-    CString title, picFile;
-    switch (linkId) {
-    case 4050:
-        title = "什么是折数";
-        picFile = "ZS.bmp";
-        break;
-    case 4051:
-        title = "什么是端点";
-        picFile = "DD.bmp";
-        break;
-    case 4052:
-        title = "什么是斜弧";
-        picFile = "XH.bmp";
-        break;
-    default:
-        break;
+    CDlgRbrAdvSearchTip dlg(this);
+    if (!GetRbrAdvSearchTip(linkId, dlg.title, dlg.picFile)) {
+        dlg.title.Empty();
+        dlg.picFile.Empty();
     }
-    RunRbrAdvSearchTip(this, title, picFile);
+    dlg.DoModal();
 }

@@ -5,9 +5,10 @@
 #include <vector>
 #include "CompRecords.h"
 #include "NimbrelSearchUI.h"
+#include "QNTipLink.h"
 #include "SearchBarCommon.h"
 
-class CDlgRbrAdvSearch : public CSkinDlgBase {
+class CDlgRbrAdvSearch : public CSkinDlgBase, public IQNTipLinkNotify {
     DECLARE_DYNAMIC(CDlgRbrAdvSearch)
 public:
     explicit CDlgRbrAdvSearch(CWnd* parent);
@@ -20,7 +21,7 @@ public:
     // The code for the current selections.
     CString BuildComponentCode();
     // A 提示 link was clicked: the picture that explains its choice.
-    void OnTipLinkClick(int linkId);
+    void OnTipLinkClick(int linkId) override;
     // The code as shown.
     CString GetShownCode() const;
 
@@ -32,16 +33,13 @@ protected:
     void OnSelChangeSource();
     void OnSelChangeBigType();
     void OnSelChangeOption();
-    void OnTipFold() { OnTipLinkClick(4050); }
-    void OnTipEnd() { OnTipLinkClick(4051); }
-    void OnTipArc() { OnTipLinkClick(4052); }
     void ShowCode();
 
     CRichStatic labels[7];
     CRichStatic codeDisplay;
-    CHyperLink tipLinkFold;
-    CHyperLink tipLinkEnd;
-    CHyperLink tipLinkArc;
+    QNTipLink tipLinkFold;
+    QNTipLink tipLinkEnd;
+    QNTipLink tipLinkArc;
     CQnComboBox cboSource;
     CQnComboBox cboBigType;
     CQnComboBox cboSmallType;

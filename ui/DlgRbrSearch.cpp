@@ -1,7 +1,7 @@
 #include "DlgRbrSearch.h"
 #include "DlgRbrAdvSearch.h"
 #include "NimbrelService.h"
-#include "RbrSearchTips.h"
+#include "TipDialogs.h"
 #include "SearchBarCommon.h"
 #include "SearchBarIds.h"
 
@@ -120,7 +120,10 @@ void CDlgRbrSearch::OnBtnRefresh() {
         notify->OnRefresh();
 }
 
-void CDlgRbrSearch::OnBtnAddComp() { RunRbrAddCompTip(this); }
+void CDlgRbrSearch::OnBtnAddComp() {
+    CDlgNbRbrMyAddCompTip dlg(this);
+    dlg.DoModal();
+}
 
 void CDlgRbrSearch::OnBtnAdvQuery() {
     std::vector<CorpInfo> corps;

@@ -1,6 +1,7 @@
 // The rebar edition's search bar inside the real library window: keyword
 // search, layout, state.
 #include "DlgRbrSearch.h"
+#include "TipDialogs.h"
 #include "SearchBarFixture.h"
 
 namespace {
@@ -86,4 +87,19 @@ TEST_F(SearchBarTest, RebarBarStateRoundTripsAllSevenFields) {
         EXPECT_EQ("kept", std::string(out.mep.company));
         return true;
     }});
+}
+
+TEST_F(SearchBarTest, AddComponentButtonOpensTheInformationDialog) {
+    RunLibrary(kRbr, {[](CDlgNimbrelLib* lib) {
+                          CDlgRbrSearch* bar = FindBar<CDlgRbrSearch>(lib);
+                          EXPECT_TRUE(bar && uih::ClickDlgButton(bar->m_hWnd, IDC_BTN_ADD_COMP));
+                          return true;
+                      },
+                      [](CDlgNimbrelLib*) {
+                          CDlgNbRbrMyAddCompTip* tip = FindThreadWindow<CDlgNbRbrMyAddCompTip>();
+                          if (!tip) return false;
+                          tip->EndDialog(IDOK);
+                          return true;
+                      },
+                      Pause(5)});
 }
