@@ -22,34 +22,17 @@ void CQnColourButton::PreSubclassWindow() {
 }
 
 LRESULT CQnColourButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_MOUSEMOVE:
-        if (!m_bTracking) {
-            TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, m_hWnd, 0};
-            m_bTracking = ::TrackMouseEvent(&tme);
-        }
-        if (!m_bHover) {
-            m_bHover = TRUE;
-            Invalidate(FALSE);
-        }
-        break;
-    case WM_MOUSELEAVE:
-        m_bTracking = FALSE;
-        m_bHover = FALSE;
-        Invalidate(FALSE);
-        break;
-    case WM_ERASEBKGND:
+    switch (skin::TrackButtonHover(m_hWnd, m_bHover, m_bTracking, message)) {
+    case skin::HOVER_ERASED:
         return 1;
-    case WM_ENABLE:
-    case WM_SETTEXT: {
+    case skin::HOVER_REDRAW_AFTER: {
         LRESULT r = CButton::WindowProc(message, wParam, lParam);
         Invalidate(FALSE);
         return r;
     }
     default:
-        break;
+        return CButton::WindowProc(message, wParam, lParam);
     }
-    return CButton::WindowProc(message, wParam, lParam);
 }
 
 BOOL CQnColourButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

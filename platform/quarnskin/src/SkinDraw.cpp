@@ -202,4 +202,31 @@ void Picture::Draw(HDC dc, const RECT& dst, int sx, int sy, int sw, int sh) cons
     g.DrawImage(static_cast<Gdiplus::Bitmap*>(image), to, sx, sy, sw, sh, Gdiplus::UnitPixel);
 }
 
+HoverStep TrackButtonHover(HWND button, BOOL& hover, BOOL& tracking, UINT message) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+        if (!tracking) {
+            TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, button, 0};
+            tracking = ::TrackMouseEvent(&tme);
+        }
+        if (!hover) {
+            hover = TRUE;
+            ::InvalidateRect(button, nullptr, FALSE);
+        }
+        return HOVER_PASS;
+    case WM_MOUSELEAVE:
+        tracking = FALSE;
+        hover = FALSE;
+        ::InvalidateRect(button, nullptr, FALSE);
+        return HOVER_PASS;
+    case WM_ERASEBKGND:
+        return HOVER_ERASED;
+    case WM_ENABLE:
+    case WM_SETTEXT:
+        return HOVER_REDRAW_AFTER;
+    default:
+        return HOVER_PASS;
+    }
+}
+
 }  // namespace skin

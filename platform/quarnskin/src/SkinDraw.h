@@ -25,6 +25,13 @@ int Text(HDC dc, const char* text, const RECT& r, UINT format, COLORREF c, HFONT
 int TextWidth(HDC dc, const char* text, HFONT font);
 COLORREF Mix(COLORREF a, COLORREF b, int percentB);
 
+// Hover tracking shared by the skin's owner-drawn buttons. The button's
+// window procedure asks first and then: HOVER_ERASED returns 1 (the button
+// paints its whole face itself), HOVER_REDRAW_AFTER runs the base handling
+// and repaints, HOVER_PASS runs the base handling only.
+enum HoverStep { HOVER_PASS, HOVER_ERASED, HOVER_REDRAW_AFTER };
+HoverStep TrackButtonHover(HWND button, BOOL& hover, BOOL& tracking, UINT message);
+
 // A PNG picture decoded once through GDI+, drawn with its alpha.
 class Picture {
 public:
