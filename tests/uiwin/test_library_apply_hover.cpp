@@ -152,6 +152,10 @@ TEST_F(LibraryUse, ApplyHandsTheFileToTheHostAndADeletedComponentIsReported)
         EXPECT_EQ("该应用构件已被删除，请重新应用!", uih::MessageBoxText(box));
         EXPECT_EQ("Quarn钢筋", uih::Text(box));
         EXPECT_EQ(dlgWnd, ::GetWindow(box, GW_OWNER));
+        // The warning icon, not the plain or the error one.
+        HWND icon = ::GetDlgItem(box, 1088);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ((LPARAM)::LoadIconA(nullptr, IDI_WARNING), ::SendMessageA(icon, STM_GETICON, 0, 0));
         uih::CloseDialog(box, IDOK);
         ASSERT_TRUE(uih::WaitUntil([&] { return ApplyCaption(ui, dlg, row) == "应用"; }, 15000))
             << ApplyCaption(ui, dlg, row).GetString();
