@@ -54,14 +54,7 @@ CString CDlgNimbrelLib::GetApplyCellText(const std::string& compKey)
 
 CString CDlgNimbrelLib::GetPicFolder()
 {
-    switch (CNetBase::GetProductId()) {
-    case PRODUCT_ID_RBR:
-        return GetModuleFolder() + "DovraPic\\Nimbrel";
-    case PRODUCT_ID_MEP:
-        return GetModuleFolder() + "sysdata\\NimbrelPics";
-    default:
-        return CString();
-    }
+    return GetComponentPicFolder();
 }
 
 void CDlgNimbrelLib::HandOverPicMng()

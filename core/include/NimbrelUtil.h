@@ -14,6 +14,10 @@ void StrAnsiToUtf8(std::string& text);
 // "Torvane.dll", else of "QuarnNet.dll", else of the host executable; "c:\"
 // when no folder can be cut from that path.
 CString GetModuleFolder();
+// The folder of downloaded component pictures for the running edition
+// (under the install folder, without a trailing backslash); empty for
+// other products. The library window and the guide share it.
+CString GetComponentPicFolder();
 // The same rule for one module's path (null: the executable).
 CString GetFolderOfModule(HMODULE module);
 

@@ -54,16 +54,7 @@ CNimbrelService* CNimbrelGuide::CurrentService() {
     return s_liveGuide ? static_cast<CNimbrelService*>(s_liveGuide->GetService()) : nullptr;
 }
 
-CString CNimbrelGuide::GetGuidePicFolder() {
-    switch (CNetBase::GetProductId()) {
-    case kRebarProduct:
-        return GetModuleFolder() + "DovraPic\\Nimbrel";
-    case kInstallationProduct:
-        return GetModuleFolder() + "sysdata\\NimbrelPics";
-    default:
-        return CString();
-    }
-}
+CString CNimbrelGuide::GetGuidePicFolder() { return GetComponentPicFolder(); }
 
 bool CNimbrelGuide::ShowGuide(GenericType* tipData) {
     ICloudFunGuideMgr* mgr = TipManager();
