@@ -262,16 +262,7 @@ LRESULT CQnTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PRINTCLIENT: {
         PAINTSTRUCT ps = {};
         HDC dc = message == WM_PAINT ? ::BeginPaint(m_hWnd, &ps) : (HDC)wParam;
-        RECT client;
-        ::GetClientRect(m_hWnd, &client);
-        HDC mem = ::CreateCompatibleDC(dc);
-        HBITMAP bmp = ::CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
-        HGDIOBJ old = ::SelectObject(mem, bmp);
-        Paint(mem, client);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(mem);
+        skin::PaintBuffered(dc, m_hWnd, [this](HDC mem, const RECT& client) { Paint(mem, client); });
         if (message == WM_PAINT)
             ::EndPaint(m_hWnd, &ps);
         return 0;

@@ -62,16 +62,7 @@ LRESULT CRichStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(m_hWnd, &ps);
-        RECT client;
-        ::GetClientRect(m_hWnd, &client);
-        HDC mem = ::CreateCompatibleDC(dc);
-        HBITMAP bmp = ::CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
-        HGDIOBJ old = ::SelectObject(mem, bmp);
-        Paint(mem);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(mem);
+        skin::PaintBuffered(dc, m_hWnd, [this](HDC mem, const RECT&) { Paint(mem); });
         ::EndPaint(m_hWnd, &ps);
         return 0;
     }

@@ -25,6 +25,22 @@ int Text(HDC dc, const char* text, const RECT& r, UINT format, COLORREF c, HFONT
 int TextWidth(HDC dc, const char* text, HFONT font);
 COLORREF Mix(COLORREF a, COLORREF b, int percentB);
 
+// Paints a window's client area through an off-screen bitmap, so that it
+// reaches the screen in one copy: paint(memoryDC, clientRect).
+template <class PaintFn>
+void PaintBuffered(HDC dc, HWND wnd, PaintFn paint) {
+    RECT client;
+    ::GetClientRect(wnd, &client);
+    HDC mem = ::CreateCompatibleDC(dc);
+    HBITMAP bmp = ::CreateCompatibleBitmap(dc, client.right > 1 ? client.right : 1, client.bottom > 1 ? client.bottom : 1);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    paint(mem, client);
+    ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+}
+
 // Hover tracking shared by the skin's owner-drawn buttons. The button's
 // window procedure asks first and then: HOVER_ERASED returns 1 (the button
 // paints its whole face itself), HOVER_REDRAW_AFTER runs the base handling
