@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "SoapAnswerCheck.h"
 #include "soapH.h"
 
 namespace {
@@ -498,4 +499,5 @@ void InstallSoapHooks(struct soap* soap) {
     soap->sendfd = soap->recvfd = -1;
     soap_set_imode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_C_UTFSTRING);
+    InstallSoapAnswerChecks(soap);
 }

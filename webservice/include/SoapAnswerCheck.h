@@ -1,0 +1,32 @@
+// Checks on every answer a context reads, before the runtime reads it: the
+// bytes must be a well-formed XML document in UTF-8, and the answer must
+// stay within a size bound. The runtime itself reads in strict mode, skips
+// unknown elements and takes lists of any length.
+#pragma once
+#include <stddef.h>
+
+struct soap;
+
+// The most one answer may hold: HTTP header and body as received (the
+// client asks for no compression and inflates none). A page of the service
+// is well under 1 MiB even with hundreds of components; the bound is far
+// above that and keeps a broken or hostile server from filling the host's
+// memory.
+const size_t kSoapMaxAnswerBytes = (size_t)64 << 20;
+// Deeper nesting than the runtime reads (its own element limit).
+const size_t kSoapMaxAnswerDepth = 10000;
+
+// soap->error of an answer past one of the bounds above; no runtime code
+// has this value.
+const int kSoapAnswerTooLarge = 90;
+// soap->error of an answer that is not well-formed XML (the runtime's
+// SOAP_SYNTAX_ERROR). Stray text inside a record fails in the runtime's
+// strict reading with SOAP_END_TAG (53).
+const int kSoapAnswerNotWellFormed = 5;
+
+// Puts the checks on a freshly initialised context (InstallSoapHooks does).
+void InstallSoapAnswerChecks(struct soap* soap);
+
+// Tests: a smaller size bound for the whole process (0 restores the
+// default).
+void SetSoapAnswerLimitForTest(size_t bytes);
