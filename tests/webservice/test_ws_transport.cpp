@@ -110,18 +110,39 @@ TEST(WsTransport, CompressedAndChunkedAnswers) {
     }
 }
 
-TEST(WsTransport, AnswerEndedByClosingLogsTheShutDownAtMostOnce) {
+TEST(WsTransport, EveryAnswerTheServerClosesLogsTheShutDownExactlyOnce) {
+    // The runtime may stop reading before it meets the close (at the
+    // envelope's end tag, at the declared length, at an error), or read past
+    // it more than once; the line comes once either way.
     const std::string env = Envelope(Rows(1));
-    LoopbackPeer peer({Http("200 OK", "", env)});
-    LogCapture log;
-    auto got = Search(peer);
-    EXPECT_EQ(got.first, SOAP_OK);
-    // 2.8 stops reading at the envelope's end tag, so it meets the close
-    // only when the end tag came in the last piece before it: at most once.
-    std::vector<std::string> lines = log.Lines();
-    EXPECT_LE(lines.size(), 1u);
-    for (const std::string& line : lines)
-        EXPECT_EQ(line, "[ERROR]: Server has shut down the connection when recving in gsoap!");
+    const std::string big = Envelope(Rows(300));
+    struct {
+        const char* name;
+        std::string answer;
+        bool ok;
+    } cases[] = {
+        {"no length, ended by closing", Http("200 OK", "", env), true},
+        {"no length, large", Http("200 OK", "", big), true},
+        {"with its length", Http("200 OK", Len(env), env), true},
+        {"chunked", Http("200 OK", "Transfer-Encoding: chunked\r\n", Chunked(env, 100)), true},
+        {"cut short", Http("200 OK", Len(env), env.substr(0, env.size() / 2)), false},
+        {"status line only", "HTTP/1.1 200 OK\r\n", false},
+        {"nothing at all", "", false},
+        {"not found page", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>gone</html>", false},
+        {"not XML", Http("200 OK", "", "<<<< this is no answer"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer({c.answer});
+        LogCapture log;
+        auto got = Search(peer);
+        EXPECT_EQ(got.second != nullptr, c.ok) << got.first;
+        std::vector<std::string> lines = log.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "[ERROR]: Server has shut down the connection when recving in gsoap!"),
+                  1)
+            << ::testing::PrintToString(lines);
+    }
 }
 
 TEST(WsTransport, TwoThousandRows) {
