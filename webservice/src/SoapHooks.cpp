@@ -590,3 +590,71 @@ void InstallSoapHooks(struct soap* soap) {
     soap_set_imode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_C_UTFSTRING);
 }
+
+SOAP_FAILURE ClassifySoapFailure(const struct soap* soap) {
+    SOAP_FAILURE failure;
+    failure.kind = SOAP_FAILURE_CONNECTION;
+    // Past the answer size limit the runtime only reports the end of input.
+    if (soap->recv_maxlength && soap->count > soap->recv_maxlength) {
+        failure.kind = SOAP_FAILURE_TOO_LARGE;
+        return failure;
+    }
+    const int error = soap->error;
+    if (error == SOAP_OK || (error >= 200 && error <= 299)) {
+        // A call without an error but no result, or a body that held
+        // something else: an envelope that is no answer, unless the status
+        // itself was wrong.
+        if (soap->status != 0 && soap->status != 200) {
+            failure.kind = SOAP_FAILURE_HTTP_STATUS;
+            failure.httpStatus = soap->status;
+        } else {
+            failure.kind = SOAP_FAILURE_MALFORMED;
+        }
+        return failure;
+    }
+    if (error >= 100 && error < 600) {
+        failure.kind = SOAP_FAILURE_HTTP_STATUS;
+        failure.httpStatus = error;
+        return failure;
+    }
+    switch (error) {
+    case SOAP_EOM:
+    case SOAP_OCCURS:
+    case SOAP_LENGTH:
+        failure.kind = SOAP_FAILURE_TOO_LARGE;
+        break;
+    case SOAP_TYPE:
+    case SOAP_NULL:
+        failure.kind = SOAP_FAILURE_TYPE;
+        break;
+    case SOAP_TAG_MISMATCH:
+    case SOAP_SYNTAX_ERROR:
+    case SOAP_NO_TAG:
+    case SOAP_MUSTUNDERSTAND:
+    case SOAP_NAMESPACE:
+    case SOAP_NO_DATA:
+    case SOAP_DUPLICATE_ID:
+    case SOAP_MISSING_ID:
+    case SOAP_HREF:
+    case SOAP_HTTP_ERROR:
+    case SOAP_ZLIB_ERROR:
+    case SOAP_DIME_ERROR:
+    case SOAP_DIME_HREF:
+    case SOAP_DIME_MISMATCH:
+    case SOAP_DIME_END:
+    case SOAP_MIME_ERROR:
+    case SOAP_MIME_HREF:
+    case SOAP_MIME_END:
+    case SOAP_VERSIONMISMATCH:
+    case SOAP_UTF_ERROR:
+    case SOAP_FIXED:
+    case SOAP_EMPTY:
+    case SOAP_REQUIRED:
+    case SOAP_PROHIBITED:
+        failure.kind = SOAP_FAILURE_MALFORMED;
+        break;
+    default:
+        break;  // end of input, TCP and socket errors: the connection
+    }
+    return failure;
+}
