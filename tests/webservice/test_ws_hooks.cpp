@@ -456,11 +456,7 @@ protected:
         proxy.reset(new QNNimbrelWebServiceServiceSoapBindingProxy);
         InstallSoapHooks(proxy.get());
     }
-    static int ClosedPort() {
-        sockaddr_in a;
-        closesocket(BoundLoopback(a));
-        return ntohs(a.sin_port);
-    }
+    static int ClosedPort() { return ClosedLoopbackPort(); }
     std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy;
     LogCapture log;
 };
@@ -622,4 +618,56 @@ TEST(WsHooksRealErrors, WouldBlockIsWaitedOutWhateverTheLogLineDoes) {
         SoapResetSocketCalls();
     }
     SetSoapLogSink(nullptr);
+}
+
+// The runtime's error classes as the network library's failure kinds.
+TEST(WsFailureKinds, RuntimeErrorsMapToTheirKind) {
+    std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy(new QNNimbrelWebServiceServiceSoapBindingProxy);
+    struct soap* soap = proxy.get();
+    const struct {
+        const char* name;
+        int error;
+        int status;
+        int kind;
+        int httpStatus;
+    } rows[] = {
+        {"end of input", SOAP_EOF, 200, SOAP_FAILURE_CONNECTION, 0},
+        {"TCP", SOAP_TCP_ERROR, 0, SOAP_FAILURE_CONNECTION, 0},
+        {"not found", 404, 404, SOAP_FAILURE_HTTP_STATUS, 404},
+        {"server error", 500, 500, SOAP_FAILURE_HTTP_STATUS, 500},
+        {"redirect", 307, 307, SOAP_FAILURE_HTTP_STATUS, 307},
+        {"another element in a 200 answer", 200, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"another element in a 202 answer", 202, 202, SOAP_FAILURE_HTTP_STATUS, 202},
+        {"an answer read under status 201", SOAP_OK, 201, SOAP_FAILURE_HTTP_STATUS, 201},
+        {"no result under status 200", SOAP_OK, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"syntax", SOAP_SYNTAX_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"tag mismatch", SOAP_TAG_MISMATCH, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"no tag", SOAP_NO_TAG, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"namespace", SOAP_NAMESPACE, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"UTF-8", SOAP_UTF_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"must understand", SOAP_MUSTUNDERSTAND, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"missing id", SOAP_MISSING_ID, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"chunk framing", SOAP_HTTP_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"compression", SOAP_ZLIB_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"type", SOAP_TYPE, 200, SOAP_FAILURE_TYPE, 0},
+        {"out of memory", SOAP_EOM, 200, SOAP_FAILURE_TOO_LARGE, 0},
+        {"too many entries", SOAP_OCCURS, 200, SOAP_FAILURE_TOO_LARGE, 0},
+        {"too long", SOAP_LENGTH, 200, SOAP_FAILURE_TOO_LARGE, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        soap->error = row.error;
+        soap->status = row.status;
+        SOAP_FAILURE f = ClassifySoapFailure(soap);
+        EXPECT_EQ(f.kind, row.kind);
+        EXPECT_EQ(f.httpStatus, row.httpStatus);
+    }
+    // Past the answer size limit the runtime reports only the end of input.
+    soap->recv_maxlength = 1000;
+    soap->count = 1001;
+    soap->error = SOAP_EOF;
+    EXPECT_EQ(ClassifySoapFailure(soap).kind, SOAP_FAILURE_TOO_LARGE);
+    soap->count = 1000;
+    EXPECT_EQ(ClassifySoapFailure(soap).kind, SOAP_FAILURE_CONNECTION);
+    soap->error = SOAP_OK;
 }
