@@ -6,6 +6,7 @@
 #include <thread>
 #include <memory>
 #include "CNimbrelService.h"
+#include "DlgCompSummary.h"
 #include "DlgNimbrelLib.h"
 #include "NetBase.h"
 #include "NimbrelBean.h"
@@ -705,3 +706,181 @@ TEST_F(LibraryWindowMessages, AnArrivedPictureFillsExactlyTheRowsOfItsFileName)
     });
     job->WaitOrDie(60000);
 }
+
+namespace {
+
+// Chooses a page through the pager as the user does; returns once the
+// window has answered. UI thread.
+void ChoosePage(CDlgNimbrelLib* dlg, int pageNo)
+{
+    CRect r = dlg->pager->GetPageButtonRect(pageNo);
+    ASSERT_FALSE(r.IsRectEmpty()) << "no button for page " << pageNo;
+    LPARAM at = MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y);
+    ::SendMessageA(dlg->pager->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(dlg->pager->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+}
+
+struct EmptyAnswerCase {
+    const char* name;
+    bool pageChange;       // else a refresh
+    const char* scenario;  // how the page search is answered
+    bool messageRow;       // the answer carries the server's not-found text
+};
+
+void PrintTo(const EmptyAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryWindowEmptyAnswer : public LibraryWindow, public ::testing::WithParamInterface<EmptyAnswerCase> {};
+
+TEST_P(LibraryWindowEmptyAnswer, TheListThePageAndThePagerAgree)
+{
+    const EmptyAnswerCase& c = GetParam();
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithEnterprisePage(this, ui, svc, &LibraryWindow::WaitForWindow, [&](CDlgNimbrelLib* dlg) {
+        ASSERT_EQ(28, ui.Call([&] { return dlg->GetPage().total; }));
+        ASSERT_TRUE(g_service->SetScenario(sampleservice::kGetInfoList4Advanced, c.scenario, 1));
+        g_service->ClearLog();
+        ui.Run([&] {
+            if (c.pageChange)
+                ChoosePage(dlg, 2);
+            else
+                dlg->OnRefresh();
+        });
+        int searches = 0;
+        for (const sampleservice::LoggedRequest& r : Soap())
+            searches += r.op == sampleservice::kGetInfoList4Advanced;
+        ASSERT_EQ(1, searches) << "the page search was not made";
+        ui.Run([&] {
+            CQnComponentList* list = dlg->GetList();
+            const SEARCH_COMP_RES& page = dlg->GetPage();
+            if (c.messageRow) {
+                EXPECT_EQ(0, page.total);
+                EXPECT_TRUE(page.compList.empty());
+                EXPECT_EQ(1, list->GetItemCount());
+                EXPECT_EQ(0, dlg->pager->GetCurPage());
+                EXPECT_EQ(0, dlg->pager->GetTotal());
+                return;
+            }
+            // The previous page stays, with its records, and the pager on it.
+            EXPECT_EQ(28, page.total);
+            ASSERT_EQ(20u, page.compList.size());
+            EXPECT_EQ(20, list->GetItemCount());
+            EXPECT_EQ("1", RowTexts(list, 0)[0]);
+            EXPECT_EQ(1, dlg->pager->GetCurPage());
+            EXPECT_EQ(28, dlg->pager->GetTotal());
+            EXPECT_EQ(1, dlg->bean->searchArg.page);
+            // The rows still answer: a picture finds its row, a local sort keeps them.
+            CString picture = dlg->GetPicFolder() + "\\" +
+                              PictureFileName(page.compList[3].componentPictureInfo.alias).c_str();
+            EXPECT_EQ(3, dlg->FindPictureRow(picture));
+            dlg->OnClickSortColumn(dlg->curConfig->GetApplyColumn(), "应用", true, list);
+            EXPECT_EQ(20u, dlg->GetPage().compList.size());
+            EXPECT_EQ(20, list->GetItemCount());
+        });
+        if (c.pageChange && !c.messageRow) {
+            // The same page can be chosen again, and now it comes.
+            ui.Run([&] { ChoosePage(dlg, 2); });
+            ui.Run([&] {
+                EXPECT_EQ(8u, dlg->GetPage().compList.size());
+                EXPECT_EQ(8, dlg->GetList()->GetItemCount());
+                EXPECT_EQ("21", RowTexts(dlg->GetList(), 0)[0]);
+                EXPECT_EQ(2, dlg->pager->GetCurPage());
+                EXPECT_EQ(2, dlg->bean->searchArg.page);
+            });
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LibraryWindowEmptyAnswer,
+    ::testing::Values(EmptyAnswerCase{"RefreshEmpty", false, "emptylist", false},
+                      EmptyAnswerCase{"RefreshNotFound", false, "notfound", true},
+                      EmptyAnswerCase{"PageChangeEmpty", true, "emptylist", false},
+                      EmptyAnswerCase{"PageChangeNotFound", true, "notfound", true}),
+    [](const ::testing::TestParamInfo<EmptyAnswerCase>& info) { return std::string(info.param.name); });
+
+// The visible summary dialog of the calling thread, or null.
+CDlgCompSummary* FindSummaryDialog()
+{
+    CDlgCompSummary* found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND h, LPARAM out) -> BOOL {
+        CDlgCompSummary* dlg = dynamic_cast<CDlgCompSummary*>(CWnd::FromHandlePermanent(h));
+        if (dlg && ::IsWindowVisible(h)) {
+            *reinterpret_cast<CDlgCompSummary**>(out) = dlg;
+            return FALSE;
+        }
+        return TRUE;
+    }, (LPARAM)&found);
+    return found;
+}
+
+struct OwnerCase {
+    const char* name;
+    RECT owner;  // the host's main window, in screen coordinates
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryWindowPlacement : public LibraryWindow, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(LibraryWindowPlacement, TheWindowAndTheSummaryStayInsideTheWorkArea)
+{
+    const OwnerCase& c = GetParam();
+    RECT area;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    auto expectInside = [&](HWND h, const char* what) {
+        RECT r;
+        ::GetWindowRect(h, &r);
+        EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+            << what << " at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+    };
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    HWND main = ui.Call([&] {
+        g_hHostMainWnd = nullptr;
+        return ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, c.owner.left, c.owner.top,
+                                 c.owner.right - c.owner.left, c.owner.bottom - c.owner.top, nullptr, nullptr,
+                                 nullptr, nullptr);
+    });
+    ASSERT_TRUE(main);
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        ASSERT_TRUE(dlg);
+        ASSERT_EQ(main, ui.Call([] { return GetHostMainWnd() ? GetHostMainWnd()->GetSafeHwnd() : nullptr; }));
+        expectInside(dlg->GetSafeHwnd(), "the library window");
+        HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
+        int detail = ui.Call([&] { return dlg->curConfig->GetDetailColumn(); });
+        uih::ClickListCell(listWnd, 0, detail);
+        CDlgCompSummary* summary = nullptr;
+        uih::WaitUntil([&] {
+            summary = ui.Call([] { return FindSummaryDialog(); });
+            return summary != nullptr;
+        }, 20000);
+        ASSERT_TRUE(summary) << "the summary dialog did not open";
+        HWND summaryWnd = ui.Call([&] { return summary->GetSafeHwnd(); });
+        RECT r;
+        ::GetWindowRect(summaryWnd, &r);
+        EXPECT_EQ(800, r.right - r.left);
+        expectInside(summaryWnd, "the summary dialog");
+        uih::CloseDialog(summaryWnd, IDCANCEL);
+        EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(summaryWnd); })) << "the summary dialog stays";
+        ui.Run([&] { dlg->CloseLibrary(); });
+    }();
+    job->WaitOrDie(60000);
+    ui.Run([&] {
+        ::DestroyWindow(main);
+        g_hHostMainWnd = nullptr;
+    });
+}
+
+// The work area is 1600 by 960; the library window is 1000 wide.
+INSTANTIATE_TEST_SUITE_P(
+    Owners, LibraryWindowPlacement,
+    ::testing::Values(OwnerCase{"AtTheOrigin", {0, 0, 400, 300}},
+                      OwnerCase{"AtTheWorkAreasFarCorner", {1200, 660, 1600, 960}}),
+    [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+} // namespace
