@@ -17,6 +17,7 @@
 #include "QnCompTree.h"
 #include "QnComponentList.h"
 #include "QuarnNetTest.h"
+#include "freed_watch.h"
 #include "lib_test_support.h"
 #include "ui_harness.h"
 #include "test_util.h"
@@ -709,6 +710,21 @@ TEST_F(LibraryWindowMessages, AnArrivedPictureFillsExactlyTheRowsOfItsFileName)
 
 namespace {
 
+// Opens the library on ui, runs body with its window and closes it
+// (unless body did).
+void WithLibrary(LibraryWindow* fixture, uih::UiThread& ui, CNimbrelService& svc,
+                 const std::function<void(CDlgNimbrelLib*)>& body)
+{
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = fixture->WaitForWindow(ui, svc);
+    if (dlg) {
+        body(dlg);
+        ui.Run([&] { if (::IsWindow(dlg->GetSafeHwnd())) dlg->CloseLibrary(); });
+    }
+    job->WaitOrDie(60000);
+    ASSERT_TRUE(dlg);
+}
+
 // Chooses a page through the pager as the user does; returns once the
 // window has answered. UI thread.
 void ChoosePage(CDlgNimbrelLib* dlg, int pageNo)
@@ -845,10 +861,7 @@ TEST_P(LibraryWindowPlacement, TheWindowAndTheSummaryStayInsideTheWorkArea)
                                  nullptr, nullptr);
     });
     ASSERT_TRUE(main);
-    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
-    [&] {
-        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
-        ASSERT_TRUE(dlg);
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
         ASSERT_EQ(main, ui.Call([] { return GetHostMainWnd() ? GetHostMainWnd()->GetSafeHwnd() : nullptr; }));
         expectInside(dlg->GetSafeHwnd(), "the library window");
         HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
@@ -868,8 +881,7 @@ TEST_P(LibraryWindowPlacement, TheWindowAndTheSummaryStayInsideTheWorkArea)
         uih::CloseDialog(summaryWnd, IDCANCEL);
         EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(summaryWnd); })) << "the summary dialog stays";
         ui.Run([&] { dlg->CloseLibrary(); });
-    }();
-    job->WaitOrDie(60000);
+    });
     ui.Run([&] {
         ::DestroyWindow(main);
         g_hHostMainWnd = nullptr;
@@ -882,5 +894,414 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OwnerCase{"AtTheOrigin", {0, 0, 400, 300}},
                       OwnerCase{"AtTheWorkAreasFarCorner", {1200, 660, 1600, 960}}),
     [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// The service's library operations: the edition gate, a start that fails,
+// a second open after a close, and deleting the service after a park.
+namespace {
+
+class LibraryService : public LibraryWindow {
+protected:
+    void SetUp() override
+    {
+        LibraryWindow::SetUp();
+        uiwin::ClearFreeWatch();
+        // A failed start must not wait on the error presentation's message box.
+        QNTest_SetExceptionAnswer(0, IDCANCEL);
+    }
+    void TearDown() override
+    {
+        QNTest_ClearExceptionAnswers();
+        QNTest_CancelNextWaits(0);
+        uiwin::ClearFreeWatch();
+        LibraryWindow::TearDown();
+    }
+    // Runs OpenLibrary on ui; a window that opens instead is closed and
+    // reported. Returns the result, false when it did not come.
+    bool OpenWithoutWindow(uih::UiThread& ui, CNimbrelService& svc)
+    {
+        bool opened = false;
+        uih::JobPtr job = ui.Post([&] { opened = svc.OpenLibrary(); });
+        if (!job->Wait(30000)) {
+            ADD_FAILURE() << "OpenLibrary showed a window";
+            ui.Run([&] {
+                if (svc.libDlg && ::IsWindow(svc.libDlg->GetSafeHwnd()))
+                    svc.libDlg->CloseLibrary();
+            });
+            job->WaitOrDie(30000);
+        }
+        return opened;
+    }
+};
+
+TEST_F(LibraryService, OtherEditionsOpenNothingAndAnswerTrue)
+{
+    for (const char* product : {"0", "3", "7"}) {
+        QNTest_SetSetting("ProductId", product);
+        TestHost host;
+        CNimbrelService svc(&host);
+        uih::UiThread ui;
+        EXPECT_TRUE(OpenWithoutWindow(ui, svc)) << "product " << product;
+        EXPECT_EQ(nullptr, svc.bean) << "product " << product;
+        EXPECT_EQ(nullptr, svc.libDlg) << "product " << product;
+        EXPECT_FALSE(ui.Call([&] { return svc.ShowLibrary(true); })) << "product " << product;
+    }
+    EXPECT_EQ(0u, Soap().size());
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+}
+
+struct FailedStartCase {
+    const char* name;
+    const char* scenario;  // the category query's answer, or null
+    bool cancel;           // the user cancels the progress wait
+};
+
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryFailedStart : public LibraryService, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(LibraryFailedStart, AnswersTrueWithoutAWindow)
+{
+    const FailedStartCase& c = GetParam();
+    if (c.scenario)
+        ASSERT_TRUE(g_service->SetScenario(sampleservice::kGetTypeData, c.scenario, 1, 300));
+    if (c.cancel)
+        QNTest_CancelNextWaits(1);
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    EXPECT_TRUE(OpenWithoutWindow(ui, svc));
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+    ASSERT_TRUE(svc.libDlg);
+    EXPECT_FALSE(::IsWindow(svc.libDlg->GetSafeHwnd()));
+    EXPECT_FALSE(svc.libDlg->IsParked());
+    EXPECT_TRUE(host.calls.empty());
+    // The next open loads the start data again and shows the window.
+    QNTest_CancelNextWaits(0);
+    g_service->ClearScenarios();
+    WithLibrary(this, ui, svc, [](CDlgNimbrelLib*) {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, LibraryFailedStart,
+    ::testing::Values(FailedStartCase{"EmptyCategoryTree", "emptytree", false},
+                      FailedStartCase{"ServerFault", "http500", false},
+                      FailedStartCase{"CancelledWait", "delay", true}),
+    [](const ::testing::TestParamInfo<FailedStartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryService, OpenCloseOpenWorksOnANewPairAndFreesTheFirst)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    CNimbrelBean* firstBean = nullptr;
+    CDlgNimbrelLib* firstDlg = nullptr;
+    WithLibrary(this, ui, svc, [](CDlgNimbrelLib*) {});
+    ui.Run([&] {
+        firstBean = svc.bean;
+        firstDlg = svc.libDlg;
+        // A bean that loads its start data again keeps the company of its
+        // condition: the next open shows whether it got a new one.
+        firstBean->searchArg.company = "旧条件";
+    });
+    ASSERT_TRUE(firstBean && firstDlg);
+    uiwin::WatchFree(firstBean);
+    uiwin::WatchFree(firstDlg);
+    EXPECT_FALSE(uiwin::WasFreed(firstBean)) << "a closed window's pair stays until the next open";
+    g_service->ClearLog();
+
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        EXPECT_TRUE(uiwin::WasFreed(firstBean)) << "the first bean";
+        EXPECT_TRUE(uiwin::WasFreed(firstDlg)) << "the first window object";
+        EXPECT_EQ(dlg->bean, ui.Call([&] { return svc.bean; }));
+    });
+    std::vector<sampleservice::LoggedRequest> soap = Soap();
+    ASSERT_GE(soap.size(), 2u);
+    EXPECT_EQ(sampleservice::kGetInfoList4Advanced, soap[1].op);
+    EXPECT_EQ("", soap[1].Get("arg0.company")) << "the second open reused the first bean";
+}
+
+TEST_F(LibraryService, DeletingTheServiceAfterAParkFreesTheParkedPair)
+{
+    TestHost host;
+    CNimbrelService* svc = new CNimbrelService(&host);
+    uih::UiThread ui;
+    bool run = true;
+    uih::JobPtr job = ui.Post([&] { run = svc->OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, *svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] { svc->ShowLibrary(false); });
+    }();
+    job->WaitOrDie(60000);
+    EXPECT_FALSE(run) << "parked";
+    CNimbrelBean* bean = svc->bean;
+    CDlgNimbrelLib* dlg = svc->libDlg;
+    ASSERT_TRUE(bean && dlg);
+    ASSERT_TRUE(dlg->IsParked());
+    uiwin::WatchFree(bean);
+    uiwin::WatchFree(dlg);
+    ui.Run([&] { delete svc; });
+    EXPECT_TRUE(uiwin::WasFreed(bean)) << "the bean";
+    EXPECT_TRUE(uiwin::WasFreed(dlg)) << "the parked window object";
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+}
+
+} // namespace
+
+// The apply guards of the page: components of a newer program and hidden big types.
+namespace {
+
+CLCColorButtonCtrl* ApplyCell(CDlgNimbrelLib* dlg, int row)
+{
+    return dynamic_cast<CLCColorButtonCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetApplyColumn()));
+}
+
+CLCPicButtonCtrl* DetailCell(CDlgNimbrelLib* dlg, int row)
+{
+    return dynamic_cast<CLCPicButtonCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetDetailColumn()));
+}
+
+// Clicks a cell as the user does and lets the window handle it; returns the
+// message box the click opened on ui's thread, or null.
+HWND ClickCellForBox(uih::UiThread& ui, CDlgNimbrelLib* dlg, int row, int col)
+{
+    HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
+    uih::ClickListCell(listWnd, row, col);
+    ui.Sync();
+    ui.Sync();
+    return uih::FindMessageBox(ui.ThreadId());
+}
+
+class LibraryGuards : public LibraryWindow {
+protected:
+    void TearDown() override
+    {
+        QNTest_SetSetting("ProductVersion", "5.1.0.3");
+        LibraryWindow::TearDown();
+    }
+};
+
+// Catalogue versions on the first page (梁 of enterprise 1): 5.1, 5.0, 5.2,
+// 4.8, 5.1, 6.0, ...; a host of 5.1.0.3 compares as 5.1.
+TEST_F(LibraryGuards, ComponentsOfANewerVersionShowItAndRefuseEveryClick)
+{
+    QNTest_SetSetting("ProductVersion", "5.1.0.3");
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        int newer = -1, older = -1;
+        ui.Run([&] {
+            const std::vector<CompInfo>& comps = dlg->GetPage().compList;
+            ASSERT_FALSE(comps.empty());
+            for (int row = 0; row < (int)comps.size(); ++row) {
+                const std::string& v = comps[row].version;
+                bool isNewer = v == "5.2" || v == "6.0";
+                CLCColorButtonCtrl* apply = ApplyCell(dlg, row);
+                ASSERT_TRUE(apply) << "row " << row;
+                if (isNewer) {
+                    EXPECT_EQ(CString((v + "及以上").c_str()), apply->GetText()) << "row " << row;
+                    EXPECT_FALSE(apply->IsCtrlEnabled()) << "row " << row;
+                    EXPECT_EQ(CSize(88, 26), apply->GetButtonSize()) << "row " << row;
+                    if (newer < 0)
+                        newer = row;
+                } else {
+                    EXPECT_EQ(CString("应用"), apply->GetText()) << "row " << row << " version " << v;
+                    EXPECT_TRUE(apply->IsCtrlEnabled()) << "row " << row;
+                    EXPECT_EQ(CSize(70, 26), apply->GetButtonSize()) << "row " << row;
+                    if (older < 0)
+                        older = row;
+                }
+            }
+        });
+        ASSERT_GE(newer, 0) << "no component of a newer version on the page";
+        ASSERT_GE(older, 0);
+        // A click in any column of such a row: the version message, nothing else.
+        int detail = ui.Call([&] { return dlg->curConfig->GetDetailColumn(); });
+        for (int col : {2, detail}) {
+            HWND box = ClickCellForBox(ui, dlg, newer, col);
+            ASSERT_TRUE(box) << "no version message for column " << col;
+            EXPECT_EQ("此构件为高版本构件不能查看，请升级到高版本！", uih::MessageBoxText(box));
+            EXPECT_EQ("Quarn软件", uih::Text(box));
+            uih::CloseDialog(box, IDOK);
+            EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(box); }));
+        }
+        EXPECT_FALSE(ui.Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_TRUE(host.calls.empty());
+        // An older component's row answers without the message.
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, older, 2));
+        // A newer host lets every component be applied.
+        QNTest_SetSetting("ProductVersion", "6.0.0.1");
+        ui.Run([&] {
+            dlg->FillComponentPage(dlg->page);
+            CLCColorButtonCtrl* apply = ApplyCell(dlg, newer);
+            ASSERT_TRUE(apply);
+            EXPECT_EQ(CString("应用"), apply->GetText());
+            EXPECT_TRUE(apply->IsCtrlEnabled());
+        });
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, newer, 2));
+        ui.Run([&] { dlg->CloseLibrary(); });
+    });
+}
+
+TEST_F(LibraryGuards, HiddenBigTypesDisableApplyAndPreview)
+{
+    QNTest_SetSetting("ProductVersion", "9.0.0.0");
+    TestHost host;
+    host.hidden = {"梁"};
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        // The tree has no 梁, but an advanced search still finds its components.
+        ui.Run([&] {
+            EXPECT_EQ(nullptr, FindNode(dlg->GetTree(), 1, "梁", nullptr));
+            dlg->OnRbrAdvSearch(1, "梁", "", "");
+            const std::vector<CompInfo>& comps = dlg->GetPage().compList;
+            ASSERT_FALSE(comps.empty());
+            for (int row = 0; row < (int)comps.size(); ++row) {
+                ASSERT_EQ("梁", comps[row].bigTypeName);
+                ASSERT_TRUE(ApplyCell(dlg, row) && DetailCell(dlg, row)) << "row " << row;
+                EXPECT_FALSE(ApplyCell(dlg, row)->IsCtrlEnabled()) << "应用 of row " << row;
+                EXPECT_FALSE(DetailCell(dlg, row)->IsCtrlEnabled()) << "预览 of row " << row;
+            }
+        });
+        int apply = ui.Call([&] { return dlg->curConfig->GetApplyColumn(); });
+        int detail = ui.Call([&] { return dlg->curConfig->GetDetailColumn(); });
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, 0, apply));
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, 0, detail));
+        EXPECT_FALSE(ui.Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_TRUE(host.calls.empty()) << "a disabled cell applied";
+        // Other big types stay usable.
+        ui.Run([&] {
+            SelectNodeAsUser(dlg, FindNode(dlg->GetTree(), 1, "柱", nullptr));
+            ASSERT_FALSE(dlg->GetPage().compList.empty());
+            EXPECT_EQ("柱", dlg->GetPage().compList[0].bigTypeName);
+            EXPECT_TRUE(ApplyCell(dlg, 0)->IsCtrlEnabled());
+            EXPECT_TRUE(DetailCell(dlg, 0)->IsCtrlEnabled());
+            dlg->CloseLibrary();
+        });
+    });
+}
+
+} // namespace
+
+// WM_LOCATE_COMP from outside the module, sent to the real window.
+namespace {
+
+class LibraryLocate : public LibraryWindow {
+protected:
+    void TearDown() override
+    {
+        QNTest_SetSetting("ProductVersion", "5.1.0.3");
+        LibraryWindow::TearDown();
+    }
+    // Runs a locate run at 框架梁 of enterprise 1 whose key is compKey, and
+    // body with its window.
+    void WithLocateRun(TestHost& host, const std::string& compKey, const std::function<void(CDlgNimbrelLib*)>& body)
+    {
+        CNimbrelService svc(&host);
+        svc.bean = new CNimbrelBean(&host);
+        svc.libDlg = new CDlgNimbrelLib(svc.bean, nullptr);
+        LOCATE_COMP_ARG tip;
+        tip.enterpriseId = 1;
+        tip.bigTypeName = "梁";
+        tip.smallTypeName = "框架梁";
+        tip.compKey = compKey;
+        uih::UiThread ui;
+        uih::JobPtr job = ui.Post([&] { svc.libDlg->RunLocate(&tip); });
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        if (dlg) {
+            locateUi = &ui;
+            body(dlg);
+            locateUi = nullptr;
+            ui.Run([&] { if (::IsWindow(dlg->GetSafeHwnd())) dlg->CloseLibrary(); });
+        }
+        job->WaitOrDie(60000);
+        ASSERT_TRUE(dlg);
+    }
+    int SelectedRow(CDlgNimbrelLib* dlg)
+    {
+        return locateUi->Call([&] { return (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); });
+    }
+    uih::UiThread* locateUi = nullptr;
+};
+
+TEST_F(LibraryLocate, ALocatedKeyOnThePageIsSelectedAndItsSummaryOpens)
+{
+    QNTest_SetSetting("ProductVersion", "9.0.0.0");
+    TestHost host;
+    // The key of the second 框架梁, as the guide's tip would carry it.
+    CompInfo wanted;
+    {
+        uih::UiThread ui;
+        ui.Run([&] {
+            CNimbrelBean finder(&host);
+            COMP_QUERY_PARAM q;
+            q.enterpriseId = 1;
+            q.bigTypeName = "梁";
+            q.smallTypeName = "框架梁";
+            q.page = 1;
+            SEARCH_RESULT found;
+            finder.SearchCompList(q, found);
+            ASSERT_GE(found.compList.size(), 2u);
+            wanted = found.compList[1];
+        }, 30000);
+    }
+    ASSERT_FALSE(wanted.compKey.empty());
+    WithLocateRun(host, wanted.compKey, [&](CDlgNimbrelLib* dlg) {
+        EXPECT_EQ(-1, SelectedRow(dlg));
+        HWND wnd = dlg->GetSafeHwnd();
+        // The summary opens inside the handler: the sender waits until it closes.
+        LRESULT answer = -1;
+        std::thread sender([&] { answer = ::SendMessageA(wnd, WM_LOCATE_COMP, 0, 0); });
+        CDlgCompSummary* summary = nullptr;
+        uih::WaitUntil([&] {
+            summary = locateUi->Call([] { return FindSummaryDialog(); });
+            return summary != nullptr;
+        }, 20000);
+        EXPECT_TRUE(summary) << "the located component's summary did not open";
+        if (summary) {
+            EXPECT_EQ(wanted.compKey, locateUi->Call([&] { return summary->comp.compKey; }));
+            EXPECT_EQ(1, SelectedRow(dlg));
+            uih::CloseDialog(locateUi->Call([&] { return summary->GetSafeHwnd(); }), IDCANCEL);
+        }
+        sender.join();
+        EXPECT_EQ(0, answer);
+        EXPECT_EQ(1, SelectedRow(dlg));
+        EXPECT_TRUE(host.calls.empty());
+    });
+}
+
+TEST_F(LibraryLocate, AKeyNotOnThePageSelectsAndOpensNothing)
+{
+    TestHost host;
+    WithLocateRun(host, "无此企业+0", [&](CDlgNimbrelLib* dlg) {
+        EXPECT_EQ(0, ::SendMessageA(dlg->GetSafeHwnd(), WM_LOCATE_COMP, 0, 0));
+        locateUi->Sync();
+        EXPECT_EQ(-1, SelectedRow(dlg));
+        EXPECT_FALSE(locateUi->Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_EQ(nullptr, uih::FindMessageBox(locateUi->ThreadId()));
+        EXPECT_TRUE(::IsWindowVisible(dlg->GetSafeHwnd()));
+    });
+}
+
+TEST_F(LibraryWindow, LocateMessageToAWindowWithoutCriteriaDoesNothing)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        ui.Run([&] { dlg->GetList()->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED); });
+        EXPECT_EQ(0, ::SendMessageA(dlg->GetSafeHwnd(), WM_LOCATE_COMP, 0, 0));
+        ui.Sync();
+        EXPECT_EQ(2, ui.Call([&] { return (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); }));
+        EXPECT_FALSE(ui.Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_EQ(nullptr, uih::FindMessageBox(ui.ThreadId()));
+        EXPECT_TRUE(host.calls.empty());
+        ui.Run([&] { dlg->CloseLibrary(); });
+    });
+}
 
 } // namespace
