@@ -301,7 +301,7 @@ TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
     CNimbrelService svc(&host);
     uih::UiThread ui;
     bool firstRun = true, secondRun = false;
-    CString selKey;
+    CString selKey, beforeTop;
     int beforeScroll = 0;
     uih::JobPtr job4 = ui.Post([&] { firstRun = svc.OpenLibrary(); });
     [&] {
@@ -310,9 +310,15 @@ TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
         ui.Run([&] {
             CQnCompTree* tree = dlg->GetTree();
             SelectNodeAsUser(dlg, FindNode(tree, 1, "梁", "次梁"));
-            ::SendMessageA(tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, (LPARAM)FindNode(tree, 1, "柱", nullptr));
-            dlg->GetList()->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            // Every big type open, so that the tree can scroll; then scrolled down.
+            HTREEITEM first = FindNode(tree, 1, nullptr, nullptr);
+            for (HTREEITEM b = TreeNext(tree, first, TVGN_CHILD); b; b = TreeNext(tree, b, TVGN_NEXT))
+                ::SendMessageA(tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, (LPARAM)b);
+            ::SendMessageA(tree->GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4), 0);
             beforeScroll = ::GetScrollPos(tree->GetSafeHwnd(), SB_VERT);
+            EXPECT_GT(beforeScroll, 0) << "the tree did not scroll";
+            beforeTop = TreeNode(tree, TreeNext(tree, nullptr, TVGN_FIRSTVISIBLE))->text;
+            dlg->GetList()->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             EXPECT_FALSE(svc.ShowLibrary(false));  // parks from inside the modal run
         });
     }();
@@ -336,6 +342,8 @@ TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
             EXPECT_TRUE(::SendMessageA(tree->GetSafeHwnd(), TVM_GETITEMSTATE, (WPARAM)col, TVIS_EXPANDED) &
                         TVIS_EXPANDED);
             EXPECT_EQ(beforeScroll, ::GetScrollPos(tree->GetSafeHwnd(), SB_VERT));
+            // Scrolled for real, not only the thumb: the same node is at the top.
+            EXPECT_EQ(beforeTop, TreeNode(tree, TreeNext(tree, nullptr, TVGN_FIRSTVISIBLE))->text);
             EXPECT_EQ(3u, dlg->GetPage().compList.size());
             EXPECT_EQ(3, dlg->GetList()->GetItemCount());
             EXPECT_EQ(1, (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
@@ -417,6 +425,7 @@ TEST_F(LibraryWindow, HostilePictureNamesNeverReachOutsideThePictureFolder)
         // A victim beside the picture folder and a damaged picture inside it.
         std::string victim = folder + "\\..\\uiwin_victim.jpg";
         std::string damaged = folder + "\\uiwin_damaged.jpg";
+        std::string damagedGet;  // the address path of the damaged row's picture
         CreateDirectoryA(folder.c_str(), nullptr);
         ASSERT_TRUE(testutil::WriteFile(victim, "not a picture"));
         ASSERT_TRUE(testutil::WriteFile(damaged, "not a picture either"));
@@ -432,12 +441,26 @@ TEST_F(LibraryWindow, HostilePictureNamesNeverReachOutsideThePictureFolder)
             CompFileInfo& last = page.compList.back().componentPictureInfo;
             last.alias = "uiwin_damaged";
             last.size = 20;
+            ASSERT_FALSE(last.downloadURLList.empty());
+            damagedGet = last.downloadURLList[0].substr(g_service->HostAddress().size());
             dlg->page = page;
             dlg->FillComponentPage(dlg->page);
         });
-        // The damaged file is deleted and asked for again; the victim stays.
-        EXPECT_TRUE(uih::WaitUntil([&] { return GetFileAttributesA(damaged.c_str()) == INVALID_FILE_ATTRIBUTES ||
-                                           !g_service->ReadLog("get").empty(); }));
+        // The damaged file is deleted and asked for again (its declared size
+        // is not the served one, so nothing comes back); the victim stays.
+        EXPECT_TRUE(uih::WaitUntil([&] {
+            for (const sampleservice::LoggedRequest& r : g_service->ReadLog("get"))
+                if (r.Get("path") == damagedGet)
+                    return true;
+            return false;
+        })) << "the damaged picture was not asked for again: " << damagedGet;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(damaged.c_str())) << "the damaged file stays";
+        ui.Run([&] {
+            int row = (int)dlg->GetPage().compList.size() - 1;
+            CQnCompPicCtrl* pic =
+                dynamic_cast<CQnCompPicCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetPictureColumn()));
+            EXPECT_FALSE(pic && pic->bitmap) << "the damaged row shows a picture";
+        });
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(victim.c_str()));
         for (const sampleservice::LoggedRequest& r : g_service->ReadLog("get"))
             EXPECT_EQ(std::string::npos, r.Get("path").find("victim")) << r.Get("path");
