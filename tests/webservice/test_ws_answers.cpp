@@ -439,6 +439,28 @@ TEST(WsAnswer, AnswersThatAreNotWellFormedFail) {
     }
 }
 
+TEST(WsAnswer, WellFormedOdditiesAreRead) {
+    std::string good = ListAnswer("<amount>1</amount>");
+    std::string envelope = good.substr(good.find("<SOAP-ENV:Envelope"));
+    const std::string cases[] = {
+        "<?xml version='1.0' encoding='utf-8' standalone='yes'?><!-- before -->\n<?xml-stylesheet href=\"a\"?>" +
+            envelope + "\n<!-- after -->\n<?pi after?>\n",
+        envelope,
+        Record("<title a='&amp;&#x41;&lt;' xml:lang=\"zh\" b=\"x\ty\">t</title >"),
+        Record("<title>a ]] b > c ]]</title><author><![CDATA[]]></author>"),
+        Record("<p:extra xmlns:p=\"urn:p\" p:a=\"1\"><q xmlns=\"\"/><p:b/></p:extra>"),
+        Record("<extra\n  a=\"1\"\r\n  b=\"2\"\t/><title>梁</title>"),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        Reader reader(text);
+        ns1__getQNNimbrelInfoListResponse response;
+        EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), SOAP_OK);
+        ASSERT_NE(response.return_, nullptr);
+        EXPECT_EQ(*response.return_->amount, 1);
+    }
+}
+
 TEST(WsAnswer, ListsAreNotCappedAtOneHundredThousand) {
     const int n = 100001;
     std::string urls;
@@ -459,6 +481,17 @@ TEST(WsAnswer, NestingDeeperThanTheRuntimeReadsFails) {
     for (size_t i = 0; i <= kSoapMaxAnswerDepth; ++i)
         deep += "<x>";
     Reader reader(Record("<extra>" + deep));
+    ns1__getQNNimbrelInfoListResponse response;
+    EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
+}
+
+TEST(WsAnswer, ManyAttributeNamesFailInsteadOfReadingSlowly) {
+    // Without the bound, 20,000 names on one element took the runtime
+    // about a second, and the time grows with the square of the count.
+    std::string attributes;
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    Reader reader(Record("<extra" + attributes + "/><title>t</title>"));
     ns1__getQNNimbrelInfoListResponse response;
     EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
 }

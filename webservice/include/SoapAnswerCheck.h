@@ -15,6 +15,11 @@ struct soap;
 const size_t kSoapMaxAnswerBytes = (size_t)64 << 20;
 // Deeper nesting than the runtime reads (its own element limit).
 const size_t kSoapMaxAnswerDepth = 10000;
+// Distinct attribute names in one answer. The runtime keeps every name it
+// meets in a list that it walks for each element and each attribute, so
+// many names make reading quadratic (20,000 on one element: 0.9 s); the
+// service's answers use about ten.
+const size_t kSoapMaxAttributeNames = 64;
 
 // soap->error of an answer past one of the bounds above; no runtime code
 // has this value.
