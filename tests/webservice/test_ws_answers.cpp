@@ -439,19 +439,26 @@ TEST(WsAnswer, AnswersThatAreNotWellFormedFail) {
     }
 }
 
-TEST(WsAnswer, WellFormedOdditiesAreRead) {
+namespace {
+
+std::vector<std::string> WellFormedOddities() {
     std::string good = ListAnswer("<amount>1</amount>");
     std::string envelope = good.substr(good.find("<SOAP-ENV:Envelope"));
-    const std::string cases[] = {
+    return {
         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><!-- before -->\n<?xml-stylesheet href=\"a\"?>" +
             envelope + "\n<!-- after -->\n<?pi after?>\n",
         envelope,
         Record("<title a='&amp;&#x41;&lt;' xml:lang=\"zh\" b=\"x\ty\">t</title >"),
         Record("<title>a ]] b > c ]]</title><author><![CDATA[]]></author>"),
         Record("<p:extra xmlns:p=\"urn:p\" p:a=\"1\"><q xmlns=\"\"/><p:b/></p:extra>"),
-        Record("<extra\n  a=\"1\"\r\n  b=\"2\"\t/><title>梁</title>"),
+        Record("<extra\n  a=\"1\"\r\n  b=\"2\"\t/><title>梁&#x1F600;</title>"),
     };
-    for (const std::string& text : cases) {
+}
+
+}  // namespace
+
+TEST(WsAnswer, WellFormedOdditiesAreRead) {
+    for (const std::string& text : WellFormedOddities()) {
         SCOPED_TRACE(text);
         Reader reader(text);
         ns1__getQNNimbrelInfoListResponse response;
@@ -615,4 +622,34 @@ TEST(WsAnswer, DefaultSizeBoundIsSixtyFourMebibytes) {
     ListCall call(peer);
     EXPECT_EQ(call.rc, kSoapAnswerTooLarge);
     EXPECT_EQ(call.response.return_, nullptr);
+}
+
+TEST(WsAnswer, ChecksHoldOverLoopbackInSmallChunks) {
+    // Seven-byte chunks cut names, references and UTF-8 sequences apart:
+    // the checks carry on from one piece to the next.
+    auto chunked = [](const std::string& body) {
+        std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (size_t off = 0; off < body.size(); off += 7) {
+            std::string piece = body.substr(off, 7);
+            char size[16];
+            snprintf(size, sizeof(size), "%zx\r\n", piece.size());
+            out += size + piece + "\r\n";
+        }
+        return out + "0\r\n\r\n";
+    };
+    for (const BrokenCase& c : BrokenCases()) {
+        for (bool inChunks : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inChunks ? ", chunked" : ", with a length"));
+            LoopbackPeer peer({inChunks ? chunked(c.text) : HttpWith("", c.text)});
+            EXPECT_EQ(ListCall(peer).rc, c.expectedCode);
+        }
+    }
+    for (const std::string& text : WellFormedOddities()) {
+        SCOPED_TRACE(text);
+        LoopbackPeer peer({chunked(text)});
+        ListCall call(peer);
+        EXPECT_EQ(call.rc, SOAP_OK);
+        ASSERT_NE(call.response.return_, nullptr);
+        EXPECT_EQ(*call.response.return_->amount, 1);
+    }
 }
