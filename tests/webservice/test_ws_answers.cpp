@@ -420,6 +420,10 @@ std::vector<BrokenCase> BrokenCases() {
         {"less-than in an attribute", Record("<title a=\"<\">t</title>"), bad},
         {"]]> in text", Record("<title>a]]>b</title>"), bad},
         {"double hyphen in a comment", Record("<!-- a -- b --><title>t</title>"), bad},
+        {"undefined entity in a fault",
+         Utf8(Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>a&foo;</faultstring>"
+                       "</SOAP-ENV:Fault>")),
+         bad},
         {"text after the envelope", good + "x", bad},
         {"a second root", good + "<x/>", bad},
         {"declaration not at the start", "\n" + good, bad},
