@@ -7,11 +7,11 @@
 
 struct soap;
 
-// The most one answer may hold: HTTP header and body as received (the
-// client asks for no compression and inflates none). A page of the service
-// is well under 1 MiB even with hundreds of components; the bound is far
-// above that and keeps a broken or hostile server from filling the host's
-// memory.
+// The most one answer's body may hold, as received (the client asks for no
+// compression and inflates none; the runtime reads the HTTP header line by
+// line without keeping it). A page of 2,000 components is under 1 MB; the
+// bound is far above that and keeps a broken or hostile server from
+// filling the host's memory.
 const size_t kSoapMaxAnswerBytes = (size_t)64 << 20;
 // Deeper nesting than the runtime reads (its own element limit).
 const size_t kSoapMaxAnswerDepth = 10000;

@@ -133,7 +133,6 @@ class AnswerCheck {
 public:
     void Reset() { *this = AnswerCheck(); }
     int Verdict() const { return m_verdict; }
-    bool InHeader() const { return m_phase == kHeader; }
     // The runtime has read the HTTP header: the body follows, unless the
     // header already failed the answer (an HTTP error status), whose body
     // is not read as XML.
