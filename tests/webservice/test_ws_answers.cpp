@@ -211,13 +211,15 @@ std::vector<AnswerCase> Cases() {
                           "\xF0\x9F\x98\x80|\xF4\x8F\xBF\xBF|\xF0\x9F\x98\x80|A|A");
          }},
         {"CR LF and a lone CR read as LF, a referenced CR stays",
-         ListAnswer("<componentInfoList><title>a\r\nb\rc&#13;d</title><author>\r\n</author></componentInfoList>"),
+         ListAnswer("<componentInfoList><title>a\r\nb\rc&#13;d</title><author>\r\n</author>"
+                    "<version><![CDATA[x\r\ny\r]]></version></componentInfoList>"),
          SOAP_OK,
          [](const ns1__getQNNimbrelInfoListResponse& r) {
              ASSERT_NE(r.return_, nullptr);
              ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
              EXPECT_STREQ(r.return_->componentInfoList[0]->title, "a\nb\nc\rd");
              EXPECT_STREQ(r.return_->componentInfoList[0]->author, "\n");
+             EXPECT_STREQ(r.return_->componentInfoList[0]->version, "x\ny\n");
          }},
         {"comments, CDATA and processing instructions inside records",
          ListAnswer("<!-- c --><amount><!--x-->3</amount><componentInfoList><?pi data?>"
