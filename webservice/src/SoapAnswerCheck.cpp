@@ -666,7 +666,7 @@ void SetSoapAnswerLimitForTest(size_t bytes) { g_limit = bytes; }
 
 void InstallSoapAnswerChecks(struct soap* soap) {
     soap_register_plugin_arg(soap, CreateCheck, nullptr);
-    if (!g_runtimeParse.load())
+    if (!g_runtimeParse.load() && soap->fparse != ParseHttpHeader)
         g_runtimeParse = soap->fparse;
     soap->fparse = ParseHttpHeader;
     soap->fprepareinitrecv = StartAnswer;
