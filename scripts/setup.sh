@@ -9,7 +9,7 @@ sudo=""
 packages=(
   cmake make ninja-build pkg-config dpkg-dev
   mingw-w64 g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 libz-mingw-w64-dev
-  wine wine64 xvfb xauth x11-utils
+  wine wine64 xvfb xauth x11-utils xdotool
   gsoap googletest
   locales fonts-wqy-microhei
 )

@@ -392,4 +392,65 @@ TEST_F(LibraryLook, EveryLineOfTheAddComponentDialogFitsItsLabel)
     });
 }
 
+// Starts an X program of this machine (Wine runs Linux programs too); it
+// cannot be waited on, so the caller waits for its effect.
+bool StartLinuxProgram(const std::wstring& commandLine)
+{
+    std::wstring cmd = commandLine;
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return true;
+}
+
+std::string Hex(const std::string& s)
+{
+    std::ostringstream out;
+    for (unsigned char c : s)
+        out << std::hex << (int)c << ' ';
+    return out.str();
+}
+
+TEST_F(LibraryLook, ChineseTypedAtTheKeyboardReachesTheSearchRequest)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(ui, svc, [&](CDlgNimbrelLib* lib) {
+        HWND box = uih::FindChild(lib->GetSafeHwnd(), IDC_EDIT_SEARCH);
+        HWND inner = box ? ::GetDlgItem(box, IDC_EDIT_SEARCH_INNER) : nullptr;
+        ASSERT_TRUE(inner);
+        ui.Run([&] {
+            ::SetForegroundWindow(lib->GetSafeHwnd());
+            ::SetFocus(inner);
+        });
+        ASSERT_TRUE(uih::WaitUntil([&] { return ui.Call([&] { return ::GetFocus() == inner; }); }, 5000))
+            << "the search box did not get the keyboard focus";
+        Service()->ClearLog();
+        // Key events through the X server, as a keyboard gives them. xdotool
+        // types a character by mapping a spare key to it; the X server's
+        // first such mapping change reaches Wine after the key itself, so
+        // one key goes first and is cleared again.
+        ASSERT_TRUE(StartLinuxProgram(L"/usr/bin/xdotool type \u6846"))
+            << "xdotool did not start (error " << ::GetLastError() << ")";
+        uih::WaitUntil([&] { return !uih::Text(inner).empty(); }, 2000);
+        ui.Run([&] { ::SetWindowTextA(inner, ""); });
+        ASSERT_TRUE(StartLinuxProgram(L"/usr/bin/xdotool type --delay 100 \u6846\u67b6"));
+        std::string text;
+        uih::WaitUntil([&] { return (text = uih::Text(inner)) == "框架"; }, 10000);
+        ASSERT_EQ("框架", text) << "the box holds " << Hex(text);
+        ASSERT_TRUE(StartLinuxProgram(L"/usr/bin/xdotool key Return"));
+        bool sent = uih::WaitUntil([&] {
+            for (const auto& r : Service()->ReadLog(sampleservice::kGetInfoList))
+                if (r.Get("arg0.title") == "框架")
+                    return true;
+            return false;
+        }, 20000);
+        EXPECT_TRUE(sent) << "no search request carries 框架";
+    });
+}
+
 }  // namespace
