@@ -4,6 +4,7 @@
 // and the add-component dialog's lines.
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 #include "CNimbrelService.h"
@@ -451,6 +452,100 @@ TEST_F(LibraryLook, ChineseTypedAtTheKeyboardReachesTheSearchRequest)
         }, 20000);
         EXPECT_TRUE(sent) << "no search request carries 框架";
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Waits until the window's rectangle on the screen stops changing.
+void WaitStill(HWND h)
+{
+    std::unique_ptr<ScreenGrab> last;
+    uih::WaitUntil([&] {
+        std::unique_ptr<ScreenGrab> now(new ScreenGrab(WindowRect(h)));
+        bool same = last && *last == *now;
+        last = std::move(now);
+        if (!same)
+            ::Sleep(200);
+        return same;
+    }, 5000);
+}
+
+// The README's pictures, not a check: made only when NIMBREL_SCREENSHOT_DIR
+// names a folder (scripts/screenshots.sh). NIMBREL_SCREENSHOT_COMPACT makes
+// the small-screen one instead.
+TEST_F(LibraryLook, Screenshots)
+{
+    const char* dir = getenv("NIMBREL_SCREENSHOT_DIR");
+    if (!dir || !*dir)
+        GTEST_SKIP() << "NIMBREL_SCREENSHOT_DIR is not set";
+    bool compact = getenv("NIMBREL_SCREENSHOT_COMPACT") != nullptr;
+    auto shot = [&](HWND h, const char* name) {
+        ::SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        WaitStill(h);
+        std::string path = std::string(dir) + "\\" + name;
+        EXPECT_TRUE(uih::Screenshot(path, h)) << path;
+    };
+    int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    SetWorkArea(sw, sh - 40);
+    TestHost host;
+    if (compact) {
+        CNimbrelService svc(&host);
+        uih::UiThread ui;
+        LibraryTest::WithLibrary(ui, svc, [&](CDlgNimbrelLib* lib) { shot(lib->GetSafeHwnd(), "compact-1024x768.png"); });
+        return;
+    }
+    {
+        CNimbrelService svc(&host);
+        uih::UiThread ui;
+        LibraryTest::WithLibrary(ui, svc, [&](CDlgNimbrelLib* lib) {
+            HWND libWnd = lib->GetSafeHwnd();
+            shot(libWnd, "library-window.png");
+            HWND bar = ui.Call([&] { return lib->searchBar->GetWnd()->GetSafeHwnd(); });
+            ASSERT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_ADV_QUERY)));
+            HWND adv = WaitForDialog(ui, "高级搜索");
+            ASSERT_TRUE(adv);
+            shot(adv, "rebar-advanced-search.png");
+            uih::ClickDlgButton(adv, IDC_BTN_CANCEL);
+            uih::WaitUntil([&] { return !::IsWindow(adv); }, 10000);
+
+            ASSERT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_ADD_COMP)));
+            HWND add = WaitForDialog(ui, "Quarn软件");
+            ASSERT_TRUE(add);
+            shot(add, "add-component.png");
+            uih::ClickDlgButton(add, IDOK);
+            uih::WaitUntil([&] { return !::IsWindow(add); }, 10000);
+
+            HWND list = ui.Call([&] { return lib->GetList()->GetSafeHwnd(); });
+            int detail = ui.Call([&] { return lib->curConfig->GetDetailColumn(); });
+            uih::ClickListCell(list, 0, detail);
+            HWND summary = WaitForDialog(ui, "构件明细");
+            ASSERT_TRUE(summary) << uih::DescribeWindows();
+            shot(summary, "summary-dialog.png");
+            uih::CloseDialog(summary, IDCANCEL);
+            uih::WaitUntil([&] { return !::IsWindow(summary); }, 10000);
+
+            ui.Run([&] { lib->OnMaxWnd(); });
+            shot(libWnd, "library-maximised.png");
+            ui.Run([&] { lib->OnMaxWnd(); });
+        });
+    }
+    {
+        QNTest_SetSetting("ProductId", "5");
+        CNimbrelService svc(&host);
+        uih::UiThread ui;
+        LibraryTest::WithLibrary(ui, svc, [&](CDlgNimbrelLib* lib) {
+            shot(lib->GetSafeHwnd(), "installation-edition.png");
+            HWND bar = ui.Call([&] { return lib->searchBar->GetWnd()->GetSafeHwnd(); });
+            ASSERT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_ADV_QUERY)));
+            HWND adv = WaitForDialog(ui, "高级搜索");
+            ASSERT_TRUE(adv);
+            shot(adv, "installation-advanced-search.png");
+            uih::ClickDlgButton(adv, IDC_BTN_CANCEL);
+            uih::WaitUntil([&] { return !::IsWindow(adv); }, 10000);
+        });
+    }
 }
 
 }  // namespace
