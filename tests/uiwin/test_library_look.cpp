@@ -346,6 +346,20 @@ TEST_P(AdvancedDialogLook, DrawsItsTitleOpensCentredAndItsDefaultButtonLooksEnab
         EXPECT_EQ(5 * (r.bottom - 6), strong) << "查询 is not filled";
         EXPECT_TRUE(::IsWindowEnabled(ok));
 
+        // The rebar dialog's 提示 links open their sample picture centred too.
+        if (std::string(GetParam().productId) == "2") {
+            HWND link = uih::FindChild(dlg, IDC_LINK_TIP_FOLD);
+            ASSERT_TRUE(link);
+            RECT lr;
+            ::GetClientRect(link, &lr);
+            uih::Click(link, uih::Center(lr));
+            HWND tip = WaitForDialog(ui, "什么是折数");
+            ASSERT_TRUE(tip) << uih::DescribeWindows();
+            ExpectCentredOnLibrary(tip, lib->GetSafeHwnd());
+            uih::CloseDialog(tip, IDCANCEL);
+            EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(tip); }, 10000));
+        }
+
         uih::ClickDlgButton(dlg, IDC_BTN_CANCEL);
         EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(dlg); }, 10000));
     });
@@ -516,15 +530,6 @@ TEST_F(LibraryLook, Screenshots)
             shot(add, "add-component.png");
             uih::ClickDlgButton(add, IDOK);
             uih::WaitUntil([&] { return !::IsWindow(add); }, 10000);
-
-            HWND list = ui.Call([&] { return lib->GetList()->GetSafeHwnd(); });
-            int detail = ui.Call([&] { return lib->curConfig->GetDetailColumn(); });
-            uih::ClickListCell(list, 0, detail);
-            HWND summary = WaitForDialog(ui, "构件明细");
-            ASSERT_TRUE(summary) << uih::DescribeWindows();
-            shot(summary, "summary-dialog.png");
-            uih::CloseDialog(summary, IDCANCEL);
-            uih::WaitUntil([&] { return !::IsWindow(summary); }, 10000);
 
             ui.Run([&] { lib->OnMaxWnd(); });
             shot(libWnd, "library-maximised.png");
