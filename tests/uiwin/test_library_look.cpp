@@ -166,6 +166,16 @@ TEST_F(LibraryLook, MaximiseAndRestoreRedrawEveryVisibleRowAndTheHeader)
         ASSERT_TRUE(ui.Call([&] { return dlg->IsZoomed() != FALSE; }));
         EXPECT_GT(VisibleRows(list), (int)before.size() - 1) << "the maximised list shows no more rows";
         EXPECT_EQ("", WaitForRowsDrawn(list, before)) << "after maximise";
+        // The search bar's buttons, laid out again at the new width, stay drawn.
+        HWND bar = ui.Call([&] { return dlg->searchBar->GetWnd()->GetSafeHwnd(); });
+        HWND query = uih::FindChild(bar, IDC_BTN_QUERY);
+        ASSERT_TRUE(query);
+        int blue = 0;
+        uih::WaitUntil([&] {
+            blue = ScreenGrab(WindowRect(query)).Count([](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; });
+            return blue > 0;
+        }, 5000);
+        EXPECT_GT(blue, 0) << "查询 is not drawn after maximise";
         ui.Run([&] { dlg->OnMaxWnd(); });
         ASSERT_FALSE(ui.Call([&] { return dlg->IsZoomed() != FALSE; }));
         EXPECT_EQ("", WaitForRowsDrawn(list, before)) << "after restore";
