@@ -211,13 +211,15 @@ std::vector<AnswerCase> Cases() {
                           "\xF0\x9F\x98\x80|\xF4\x8F\xBF\xBF|\xF0\x9F\x98\x80|A|A");
          }},
         {"CR LF and a lone CR read as LF, a referenced CR stays",
-         ListAnswer("<componentInfoList><title>a\r\nb\rc&#13;d</title><author>\r\n</author></componentInfoList>"),
+         ListAnswer("<componentInfoList><title>a\r\nb\rc&#13;d</title><author>\r\n</author>"
+                    "<version><![CDATA[x\r\ny\r]]></version></componentInfoList>"),
          SOAP_OK,
          [](const ns1__getQNNimbrelInfoListResponse& r) {
              ASSERT_NE(r.return_, nullptr);
              ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
              EXPECT_STREQ(r.return_->componentInfoList[0]->title, "a\nb\nc\rd");
              EXPECT_STREQ(r.return_->componentInfoList[0]->author, "\n");
+             EXPECT_STREQ(r.return_->componentInfoList[0]->version, "x\ny\n");
          }},
         {"comments, CDATA and processing instructions inside records",
          ListAnswer("<!-- c --><amount><!--x-->3</amount><componentInfoList><?pi data?>"
@@ -420,6 +422,10 @@ std::vector<BrokenCase> BrokenCases() {
         {"less-than in an attribute", Record("<title a=\"<\">t</title>"), bad},
         {"]]> in text", Record("<title>a]]>b</title>"), bad},
         {"double hyphen in a comment", Record("<!-- a -- b --><title>t</title>"), bad},
+        {"undefined entity in a fault",
+         Utf8(Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>a&foo;</faultstring>"
+                       "</SOAP-ENV:Fault>")),
+         bad},
         {"text after the envelope", good + "x", bad},
         {"a second root", good + "<x/>", bad},
         {"declaration not at the start", "\n" + good, bad},
@@ -436,6 +442,35 @@ TEST(WsAnswer, AnswersThatAreNotWellFormedFail) {
         Reader reader(c.text);
         ns1__getQNNimbrelInfoListResponse response;
         EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), c.expectedCode);
+    }
+}
+
+namespace {
+
+std::vector<std::string> WellFormedOddities() {
+    std::string good = ListAnswer("<amount>1</amount>");
+    std::string envelope = good.substr(good.find("<SOAP-ENV:Envelope"));
+    return {
+        "<?xml version='1.0' encoding='utf-8' standalone='yes'?><!-- before -->\n<?xml-stylesheet href=\"a\"?>" +
+            envelope + "\n<!-- after -->\n<?pi after?>\n",
+        envelope,
+        Record("<title a='&amp;&#x41;&lt;' xml:lang=\"zh\" b=\"x\ty\">t</title >"),
+        Record("<title>a ]] b > c ]]</title><author><![CDATA[]]></author>"),
+        Record("<p:extra xmlns:p=\"urn:p\" p:a=\"1\"><q xmlns=\"\"/><p:b/></p:extra>"),
+        Record("<extra\n  a=\"1\"\r\n  b=\"2\"\t/><title>梁&#x1F600;</title>"),
+    };
+}
+
+}  // namespace
+
+TEST(WsAnswer, WellFormedOdditiesAreRead) {
+    for (const std::string& text : WellFormedOddities()) {
+        SCOPED_TRACE(text);
+        Reader reader(text);
+        ns1__getQNNimbrelInfoListResponse response;
+        EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), SOAP_OK);
+        ASSERT_NE(response.return_, nullptr);
+        EXPECT_EQ(*response.return_->amount, 1);
     }
 }
 
@@ -459,6 +494,17 @@ TEST(WsAnswer, NestingDeeperThanTheRuntimeReadsFails) {
     for (size_t i = 0; i <= kSoapMaxAnswerDepth; ++i)
         deep += "<x>";
     Reader reader(Record("<extra>" + deep));
+    ns1__getQNNimbrelInfoListResponse response;
+    EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
+}
+
+TEST(WsAnswer, ManyAttributeNamesFailInsteadOfReadingSlowly) {
+    // Without the bound, 20,000 names on one element took the runtime
+    // about a second, and the time grows with the square of the count.
+    std::string attributes;
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    Reader reader(Record("<extra" + attributes + "/><title>t</title>"));
     ns1__getQNNimbrelInfoListResponse response;
     EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
 }
@@ -582,4 +628,34 @@ TEST(WsAnswer, DefaultSizeBoundIsSixtyFourMebibytes) {
     ListCall call(peer);
     EXPECT_EQ(call.rc, kSoapAnswerTooLarge);
     EXPECT_EQ(call.response.return_, nullptr);
+}
+
+TEST(WsAnswer, ChecksHoldOverLoopbackInSmallChunks) {
+    // Seven-byte chunks cut names, references and UTF-8 sequences apart:
+    // the checks carry on from one piece to the next.
+    auto chunked = [](const std::string& body) {
+        std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (size_t off = 0; off < body.size(); off += 7) {
+            std::string piece = body.substr(off, 7);
+            char size[16];
+            snprintf(size, sizeof(size), "%zx\r\n", piece.size());
+            out += size + piece + "\r\n";
+        }
+        return out + "0\r\n\r\n";
+    };
+    for (const BrokenCase& c : BrokenCases()) {
+        for (bool inChunks : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inChunks ? ", chunked" : ", with a length"));
+            LoopbackPeer peer({inChunks ? chunked(c.text) : HttpWith("", c.text)});
+            EXPECT_EQ(ListCall(peer).rc, c.expectedCode);
+        }
+    }
+    for (const std::string& text : WellFormedOddities()) {
+        SCOPED_TRACE(text);
+        LoopbackPeer peer({chunked(text)});
+        ListCall call(peer);
+        EXPECT_EQ(call.rc, SOAP_OK);
+        ASSERT_NE(call.response.return_, nullptr);
+        EXPECT_EQ(*call.response.return_->amount, 1);
+    }
 }

@@ -7,14 +7,19 @@
 
 struct soap;
 
-// The most one answer may hold: HTTP header and body as received (the
-// client asks for no compression and inflates none). A page of the service
-// is well under 1 MiB even with hundreds of components; the bound is far
-// above that and keeps a broken or hostile server from filling the host's
-// memory.
+// The most one answer's body may hold, as received (the client asks for no
+// compression and inflates none; the runtime reads the HTTP header line by
+// line without keeping it). A page of 2,000 components is under 1 MB; the
+// bound is far above that and keeps a broken or hostile server from
+// filling the host's memory.
 const size_t kSoapMaxAnswerBytes = (size_t)64 << 20;
 // Deeper nesting than the runtime reads (its own element limit).
 const size_t kSoapMaxAnswerDepth = 10000;
+// Distinct attribute names in one answer. The runtime keeps every name it
+// meets in a list that it walks for each element and each attribute, so
+// many names make reading quadratic (20,000 on one element: 0.9 s); the
+// service's answers use about ten.
+const size_t kSoapMaxAttributeNames = 64;
 
 // soap->error of an answer past one of the bounds above; no runtime code
 // has this value.

@@ -133,7 +133,6 @@ class AnswerCheck {
 public:
     void Reset() { *this = AnswerCheck(); }
     int Verdict() const { return m_verdict; }
-    bool InHeader() const { return m_phase == kHeader; }
     // The runtime has read the HTTP header: the body follows, unless the
     // header already failed the answer (an HTTP error status), whose body
     // is not read as XML.
@@ -172,10 +171,19 @@ public:
         for (size_t i = 0; i < n && !m_verdict; ++i) {
             unsigned char b = (unsigned char)data[i];
             if (m_need == 0 && b < 0x80) {
-                // Plain text goes straight through.
+                // Plain text and the rest of a name go straight through.
                 if (m_state == kContent && (b >= 0x20 || b == 0x9 || b == 0xA || b == 0xD) && b != '<' && b != '&' &&
                     b != ']' && b != '>') {
                     m_brackets = 0;
+                    continue;
+                }
+                if ((m_state == kStartName || m_state == kEndName || m_state == kAttrName) && !m_name.empty() &&
+                    IsNameChar(b)) {
+                    m_name += (char)b;
+                    continue;
+                }
+                if (m_state == kAttrValue && b >= 0x20 && b != '<' && b != '&' && b != m_quote) {
+                    ++m_valueLength;
                     continue;
                 }
                 Char(b);
@@ -503,6 +511,10 @@ private:
     void EndAttribute() {
         if (!m_attrNames.insert(m_name).second)
             return Fail();  // the same attribute twice
+        if (m_allAttrNames.insert(m_name).second && m_allAttrNames.size() > kSoapMaxAttributeNames) {
+            m_verdict = kSoapAnswerTooLarge;
+            return;
+        }
         std::string prefix;
         if (!SplitQName(m_name, &prefix))
             return Fail();
@@ -583,7 +595,8 @@ private:
     std::string m_elementName;
     std::string m_prefix;
     std::string m_decl;
-    std::unordered_set<std::string> m_attrNames;
+    std::unordered_set<std::string> m_attrNames;     // of the start tag being read
+    std::unordered_set<std::string> m_allAttrNames;  // of the whole answer
     std::vector<std::string> m_usedPrefixes;
     std::string m_names;        // names of the open elements, one after another
     std::vector<size_t> m_open;  // where each open element's name starts in m_names
@@ -653,7 +666,7 @@ void SetSoapAnswerLimitForTest(size_t bytes) { g_limit = bytes; }
 
 void InstallSoapAnswerChecks(struct soap* soap) {
     soap_register_plugin_arg(soap, CreateCheck, nullptr);
-    if (!g_runtimeParse.load())
+    if (!g_runtimeParse.load() && soap->fparse != ParseHttpHeader)
         g_runtimeParse = soap->fparse;
     soap->fparse = ParseHttpHeader;
     soap->fprepareinitrecv = StartAnswer;

@@ -208,6 +208,10 @@ void SoapLog(const char* format, ...) {
 
 namespace {
 
+// The answer checks' own code for an answer past their size or depth bound;
+// no code of the runtime has this value.
+const int kAnswerPastItsBound = kSoapAnswerTooLarge;
+
 // Once per answer, however often the runtime reads past the close.
 void LogShutDown(struct soap* soap) {
     AnswerState* state = StateOf(soap);
@@ -620,6 +624,7 @@ SOAP_FAILURE ClassifySoapFailure(const struct soap* soap) {
         return failure;
     }
     switch (error) {
+    case kAnswerPastItsBound:
     case SOAP_EOM:
     case SOAP_OCCURS:
     case SOAP_LENGTH:
@@ -631,6 +636,7 @@ SOAP_FAILURE ClassifySoapFailure(const struct soap* soap) {
         break;
     case SOAP_TAG_MISMATCH:
     case SOAP_SYNTAX_ERROR:
+    case SOAP_END_TAG:
     case SOAP_NO_TAG:
     case SOAP_MUSTUNDERSTAND:
     case SOAP_NAMESPACE:
