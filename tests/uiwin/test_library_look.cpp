@@ -456,17 +456,24 @@ TEST_F(LibraryLook, ChineseTypedAtTheKeyboardReachesTheSearchRequest)
             << "the search box did not get the keyboard focus";
         Service()->ClearLog();
         // Key events through the X server, as a keyboard gives them. xdotool
-        // types a character by mapping a spare key to it; the X server's
-        // first such mapping change reaches Wine after the key itself, so
-        // one key goes first and is cleared again.
-        ASSERT_TRUE(StartLinuxProgram(L"/usr/bin/xdotool type \u6846"))
-            << "xdotool did not start (error " << ::GetLastError() << ")";
-        uih::WaitUntil([&] { return !uih::Text(inner).empty(); }, 2000);
-        ui.Run([&] { ::SetWindowTextA(inner, ""); });
-        ASSERT_TRUE(StartLinuxProgram(L"/usr/bin/xdotool type --delay 100 \u6846\u67b6"));
-        std::string text;
-        uih::WaitUntil([&] { return (text = uih::Text(inner)) == "框架"; }, 10000);
-        ASSERT_EQ("框架", text) << "the box holds " << Hex(text);
+        // types a character by mapping a spare key to it; the mapping change
+        // can reach Wine after the key itself, so each character is typed
+        // until the box shows it, the box put back to what it held before.
+        auto type = [&](const wchar_t* ch, const std::string& before, const std::string& after) {
+            for (int attempt = 0; attempt < 6; ++attempt) {
+                if (!StartLinuxProgram(std::wstring(L"/usr/bin/xdotool type ") + ch))
+                    return false;
+                if (uih::WaitUntil([&] { return uih::Text(inner) == after; }, 3000))
+                    return true;
+                ui.Run([&] {
+                    ::SetWindowTextA(inner, before.c_str());
+                    ::SendMessageA(inner, EM_SETSEL, before.size(), before.size());
+                });
+            }
+            return false;
+        };
+        ASSERT_TRUE(type(L"\u6846", "", "框")) << "the box holds " << Hex(uih::Text(inner));
+        ASSERT_TRUE(type(L"\u67b6", "框", "框架")) << "the box holds " << Hex(uih::Text(inner));
         ASSERT_TRUE(StartLinuxProgram(L"/usr/bin/xdotool key Return"));
         bool sent = uih::WaitUntil([&] {
             for (const auto& r : Service()->ReadLog(sampleservice::kGetInfoList))
