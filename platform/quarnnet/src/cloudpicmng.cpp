@@ -213,8 +213,8 @@ void CCloudPicMng::CancelAllThread() {
     m_state->cancel.Cancel();
     for (HANDLE h : threads) {
         // A worker may be sending its message to a window of this thread:
-        // take sent messages while waiting, or the two would wait on each
-        // other. Messages already seen count too (MWMO_INPUTAVAILABLE).
+        // take sent messages while waiting, or the two would wait on each other.
+        // A send already seen by an earlier look at the queue counts too.
         for (;;) {
             DWORD r = MsgWaitForMultipleObjectsEx(1, &h, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
             if (r != WAIT_OBJECT_0 + 1) break;
