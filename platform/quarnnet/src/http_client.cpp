@@ -370,7 +370,9 @@ public:
             error = TransportError(GetLastError(), false);
             return false;
         }
-        DWORD connectMs = (DWORD)g_connectMs.load(), readMs = (DWORD)g_readMs.load();
+        // WinINet's own limits come later than ours, so that ours decide and
+        // WinINet's only end a call left pending after we gave it up.
+        DWORD connectMs = Later(g_connectMs.load()), readMs = Later(g_readMs.load());
         InternetSetOptionA(m_request, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
         InternetSetOptionA(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &readMs, sizeof readMs);
         InternetSetOptionA(m_request, INTERNET_OPTION_SEND_TIMEOUT, &readMs, sizeof readMs);
@@ -384,6 +386,8 @@ public:
         }
         return Await(true, start, error);
     }
+
+    static DWORD Later(int ms) { return (DWORD)std::min<long long>((long long)ms + 5000, 0x7FFFFFFF); }
 
     int Status() {
         DWORD status = 0, len = sizeof status;
