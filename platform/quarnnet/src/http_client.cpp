@@ -356,7 +356,7 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     bool Send(const Url& url, CString& error) {
-        HINTERNET session = Session(IsLoopback(url.host));
+        HINTERNET session = m_slot.event ? Session(IsLoopback(url.host)) : nullptr;
         if (session)
             m_connect = InternetConnectA(session, url.host.c_str(), url.port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
                                          0, m_id);
