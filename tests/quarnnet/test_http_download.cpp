@@ -293,6 +293,25 @@ TEST_F(HttpDownload, LargeChunkedFileTakesAboutAsLongAsAPlainOne) {
     EXPECT_LT(chunkedMs, 10 * plainMs + 10000) << "plain " << plainMs << " ms, chunked " << chunkedMs << " ms";
 }
 
+TEST_F(HttpDownload, BigFileIsHashedWhole) {
+    // Big files are hashed on a second thread behind the receive.
+    const long long big = 6 * kMiB;
+    HttpRoute plain;
+    plain.generated = big;
+    server.Set("/six", plain);
+    std::string wrong = Md5OfGenerated(big - 1);
+    for (const auto& c : {std::make_pair(Md5OfGenerated(big), 1), std::make_pair(wrong, 0)}) {
+        char* data = nullptr;
+        int n = 0;
+        CString error;
+        EXPECT_EQ(CQuarnHttpFile::Download({server.Url("/six")}, c.first.c_str(), (int)big, false, data, n, error),
+                  c.second)
+            << error.GetString();
+        if (!c.second) EXPECT_EQ(CQuarnException(error).GetErrorKind(), "Md5Mismatch");
+        delete[] data;
+    }
+}
+
 TEST_F(HttpDownload, CancelEndsTheDownloadInEveryStep) {
     // Limits far beyond the test: only the cancel can end these.
     QNTest_SetHttpTimeouts(kForever, kForever);
