@@ -16,6 +16,8 @@ DWORD WINAPI ModuleThreadMain(void* arg) {
     try {
         rc = start.proc(start.param);
     } catch (...) {
+        // Never past the thread's entry: the process would end.
+        NimbrelLogText("[EXCEPTION]: a module thread ended by an exception.");
         rc = (DWORD)-1;
     }
     // Drops our reference and ends the thread without returning into code

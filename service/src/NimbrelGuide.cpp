@@ -2,6 +2,8 @@
 #include <memory>
 #include "CNimbrelService.h"
 #include "CloudFunGuideMgr.h"
+#include "Log4C.h"
+#include "ModuleReentry.h"
 #include "NetBase.h"
 #include "NimbrelLibRules.h"
 #include "NimbrelUtil.h"
@@ -140,36 +142,58 @@ DWORD WINAPI CNimbrelGuide::GuideThreadProc(LPVOID param) {
     return 1;
 }
 
+// The click handlers run inside the manager's window procedure: nothing
+// may leave them.
 void CNimbrelGuide::OnTipClick(GenericType* tipData) {
-    const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
-    if (!request) return;
-    GUIDE_TIP_CLICK_PARAM* block = new GUIDE_TIP_CLICK_PARAM;
-    block->service = static_cast<CNimbrelService*>(GetService());
-    block->criteria = GuideCriteria(*request);
-    if (!CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnTipClickInMainThread, block)) delete block;
+    try {
+        const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
+        if (!request) return;
+        std::unique_ptr<GUIDE_TIP_CLICK_PARAM> block(new GUIDE_TIP_CLICK_PARAM);
+        block->service = static_cast<CNimbrelService*>(GetService());
+        block->criteria = GuideCriteria(*request);
+        if (CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnTipClickInMainThread, block.get()))
+            block.release();
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: OnTipClick failed.");
+    }
 }
 
 void CNimbrelGuide::OnPicItemClick(GenericType* itemData, GenericType* tipData) {
-    const CompInfoWrapper* wrapper = dynamic_cast<const CompInfoWrapper*>(itemData);
-    const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
-    if (!wrapper || !request) return;
-    GUIDE_PIC_CLICK_PARAM* block = new GUIDE_PIC_CLICK_PARAM;
-    block->service = static_cast<CNimbrelService*>(GetService());
-    block->comp = wrapper->comp;
-    block->criteria = GuideCriteria(*request);
-    if (!CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnPicClickInMainThread, block)) delete block;
+    try {
+        const CompInfoWrapper* wrapper = dynamic_cast<const CompInfoWrapper*>(itemData);
+        const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
+        if (!wrapper || !request) return;
+        std::unique_ptr<GUIDE_PIC_CLICK_PARAM> block(new GUIDE_PIC_CLICK_PARAM);
+        block->service = static_cast<CNimbrelService*>(GetService());
+        block->comp = wrapper->comp;
+        block->criteria = GuideCriteria(*request);
+        if (CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnPicClickInMainThread, block.get()))
+            block.release();
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: OnPicItemClick failed.");
+    }
 }
 
 // A click reaches its service only while that is still the guide's: the
 // host may have deleted it since the click was made.
 void CNimbrelGuide::OnTipClickInMainThread(void* param) {
+    CModuleCall call;
     std::unique_ptr<GUIDE_TIP_CLICK_PARAM> block(static_cast<GUIDE_TIP_CLICK_PARAM*>(param));
-    if (block->service && block->service == CurrentService())
-        block->service->OpenLibraryAtTip(&block->criteria);
+    try {
+        if (block->service && block->service == CurrentService())
+            block->service->OpenLibraryAtTip(&block->criteria);
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: the tip click failed.");
+    }
 }
 
 void CNimbrelGuide::OnPicClickInMainThread(void* param) {
+    CModuleCall call;
     std::unique_ptr<GUIDE_PIC_CLICK_PARAM> block(static_cast<GUIDE_PIC_CLICK_PARAM*>(param));
-    if (block->service && block->service == CurrentService())
-        block->service->ShowComponentSummary(block->comp, &block->criteria);
+    try {
+        if (block->service && block->service == CurrentService())
+            block->service->ShowComponentSummary(block->comp, &block->criteria);
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: the picture click failed.");
+    }
 }
