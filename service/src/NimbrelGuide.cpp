@@ -3,6 +3,7 @@
 #include "CNimbrelService.h"
 #include "CloudFunGuideMgr.h"
 #include "Log4C.h"
+#include "ModuleHold.h"
 #include "ModuleReentry.h"
 #include "NetBase.h"
 #include "NimbrelLibRules.h"
@@ -22,6 +23,27 @@ CNimbrelGuide* s_liveGuide = nullptr;
 
 ICloudFunGuideMgr* TipManager() { return CCloudFunGuideMgrCreator::GetCloudFunGuideMgr(); }
 }  // namespace
+
+// The records a tip hands to the manager, as the manager keeps them: each
+// holds the module loaded, so a tip on show (and its copies) may outlive a
+// FreeLibrary of the host. The hold is the first base, destroyed last.
+class CHeldTipData : private CModuleHold, public NbGTipData {
+public:
+    explicit CHeldTipData(const NbGTipData& request) : NbGTipData(request) {}
+};
+
+class CHeldCompInfo : private CModuleHold, public CompInfoWrapper {
+public:
+    explicit CHeldCompInfo(const CompInfo& comp) : CompInfoWrapper(comp) {}
+    GenericType* Clone() const override { return new CHeldCompInfo(comp); }
+};
+
+class CHeldPane : private CModuleHold, public PicListPaneInfo {
+public:
+    CHeldPane() = default;
+    CHeldPane(const CHeldPane& o) : CModuleHold(o), PicListPaneInfo(o) {}
+    GenericType* Clone() const override { return new CHeldPane(*this); }
+};
 
 LOCATE_COMP_ARG GuideCriteria(const NbGTipData& request) {
     LOCATE_COMP_ARG criteria;
@@ -75,7 +97,7 @@ bool CNimbrelGuide::ShowGuide(GenericType* tipData) {
 
 PicListPaneInfo* CNimbrelGuide::BuildPane(const SEARCH_COMP_RES& found) {
     if (found.total < 1 || found.compList.empty()) return nullptr;
-    PicListPaneInfo* pane = new PicListPaneInfo;
+    PicListPaneInfo* pane = new CHeldPane;
     pane->title = "Nimbrel：";
     pane->text.Format("Nimbrel库中有<HL>%d</HL>个构件应该是您想要的！", found.total);
     CString folder = GetGuidePicFolder();
@@ -93,7 +115,7 @@ PicListPaneInfo* CNimbrelGuide::BuildPane(const SEARCH_COMP_RES& found) {
             item.picInfo.downloadURLList = pic.downloadURLList;
         }
         item.caption = comp.title.c_str();
-        item.data = new CompInfoWrapper(comp);
+        item.data = new CHeldCompInfo(comp);
         pane->items.push_back(item);
     }
     return pane;
@@ -129,13 +151,13 @@ DWORD WINAPI CNimbrelGuide::GuideThreadProc(LPVOID param) {
     SEARCH_COMP_RES found;
     if (!runner.ExecSoapAsDeamon("正在获取工程助手--Nimbrel列表，请稍候...", kind, &query, &found))
         return 0;
-    PicListPaneInfo* pane = BuildPane(found);
+    std::unique_ptr<PicListPaneInfo> pane(BuildPane(found));
     if (!pane) return 0;
 
     TipInfo tip;
     tip.tipKind = TIP_KIND_PIC_LIST;
-    tip.pane = pane;
-    tip.tipData = request.release();  // the manager's from here on
+    tip.tipData = new CHeldTipData(*request);  // the manager's from here on
+    tip.pane = pane.release();
     tip.handler = GetInstance();
     tip.param = 0;
     mgr->ShowTip(tip);
