@@ -46,6 +46,14 @@ void ServiceState::Stop() {
     if (l != INVALID_SOCKET) closesocket(l);
 }
 
+void ServiceState::StopAndExit() {
+    Stop();
+    // Other answers in flight get a moment to go out; delayed ones do not
+    // hold the stop up.
+    for (int i = 0; i < 200 && active > 0; ++i) Sleep(10);
+    ExitProcess(0);
+}
+
 bool IsServicePath(const std::string& path) {
     const size_t n = sizeof(kServicePath) - 1;
     return path.size() >= n && path.compare(path.size() - n, n, kServicePath) == 0 &&
@@ -87,16 +95,17 @@ std::string AnswerDownload(ServiceState& state, const HttpRequest& request, bool
     return response;
 }
 
+// Counts the connection out of state.active (the accept loop counted it in).
 void ServeConnection(ServiceState& state, SOCKET s) {
     // A stuck peer must not keep its thread forever.
     DWORD timeout = 120000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout, sizeof(timeout));
     HttpRequest request;
     std::string response;
-    bool closeOnly = false;
+    bool closeOnly = false, stopAfter = false;
     if (ReadHttpRequest(s, request)) {
         if (request.method == "GET" && request.path.compare(0, 9, "/control/") == 0) {
-            response = AnswerControl(state, request);
+            response = AnswerControl(state, request, stopAfter);
         } else if (request.method == "GET") {
             response = AnswerDownload(state, request, closeOnly);
         } else if (request.method == "POST" && IsServicePath(request.path)) {
@@ -128,6 +137,8 @@ void ServeConnection(ServiceState& state, SOCKET s) {
     }
     shutdown(s, SD_SEND);
     closesocket(s);
+    --state.active;
+    if (stopAfter) state.StopAndExit();
 }
 
 }

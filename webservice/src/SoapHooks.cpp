@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "AttemptConnections.h"
 #include "soapH.h"
 
 namespace {
@@ -318,6 +319,11 @@ again:
         SoapLog("[ERROR]: socket failed in tcp_connect().");
         return FailOpen(soap, SOAP_INVALID_SOCKET, "socket failed in tcp_connect()");
     }
+    // The runner may give this attempt up; it then shuts the socket down.
+    if (!CAttemptConnections::Register(sk)) {
+        soap->errnum = WSAECONNABORTED;
+        return FailOpen(soap, sk, "connect failed in tcp_connect()");
+    }
     {
         int on = 1;
         if (soap->connect_flags & SO_LINGER) {
@@ -463,6 +469,12 @@ again:
     return sk;
 }
 
+int SoapCloseSocketHook(struct soap* soap, SOCKET sk) {
+    (void)soap;
+    CAttemptConnections::Unregister(sk);  // before the handle can be reused
+    return closesocket(sk);
+}
+
 int SoapConnectHook(struct soap* soap, const char* endpoint, const char* action) {
     (void)action;  // the service takes an empty SOAPAction on every operation
     const char* const emptyAction = "";
@@ -495,6 +507,7 @@ void InstallSoapHooks(struct soap* soap) {
     soap->frecv = SoapRecvHook;
     soap->fresolve = SoapResolveHook;
     soap->fopen = SoapOpenHook;
+    soap->fclosesocket = SoapCloseSocketHook;
     soap->sendfd = soap->recvfd = -1;
     soap_set_imode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_C_UTFSTRING);
