@@ -4,8 +4,8 @@
 // ends and releases the module. Requests the user still waits on keep
 // blocking without a time-out.
 #pragma once
-#include <winsock2.h>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -34,16 +34,17 @@ public:
         CAttemptConnections* m_outer;
     };
 
-    // For the transport: a socket the calling thread opened or is about to
-    // close. Register returns false when the thread's attempt has been given
+    // For the transport: a socket (a SOCKET value; this header stays free of
+    // winsock2.h, which must come before windows.h) the calling thread opened
+    // or is about to close. Register returns false when the thread's attempt has been given
     // up (the socket must not be used); without an attempt it returns true.
-    static bool Register(SOCKET s);
-    static void Unregister(SOCKET s);
+    static bool Register(std::uintptr_t s);
+    static void Unregister(std::uintptr_t s);
     // Whether the calling thread's attempt has been given up.
     static bool CurrentAbandoned();
 
 private:
     std::mutex m_lock;
-    std::vector<SOCKET> m_sockets;
+    std::vector<std::uintptr_t> m_sockets;
     std::atomic<bool> m_abandoned{false};
 };

@@ -1,3 +1,4 @@
+#include <winsock2.h>
 #include "AttemptConnections.h"
 #include <algorithm>
 
@@ -10,10 +11,10 @@ void CAttemptConnections::Abandon() {
     m_abandoned = true;
     // Under the lock: a registered socket is not closed until it is
     // unregistered, so its handle cannot have been reused meanwhile.
-    for (SOCKET s : m_sockets) {
+    for (std::uintptr_t s : m_sockets) {
         // Later calls fail at once; the call blocked now is cancelled (under
         // Wine a shutdown alone does not wake a blocked receive).
-        shutdown(s, SD_BOTH);
+        shutdown((SOCKET)s, SD_BOTH);
         CancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
     }
 }
@@ -31,7 +32,7 @@ CAttemptConnections::Scope::~Scope() {
     m_attempt->m_sockets.clear();
 }
 
-bool CAttemptConnections::Register(SOCKET s) {
+bool CAttemptConnections::Register(std::uintptr_t s) {
     CAttemptConnections* a = t_attempt;
     if (!a) return true;
     std::lock_guard<std::mutex> lock(a->m_lock);
@@ -40,7 +41,7 @@ bool CAttemptConnections::Register(SOCKET s) {
     return true;
 }
 
-void CAttemptConnections::Unregister(SOCKET s) {
+void CAttemptConnections::Unregister(std::uintptr_t s) {
     CAttemptConnections* a = t_attempt;
     if (!a) return;
     std::lock_guard<std::mutex> lock(a->m_lock);

@@ -1,6 +1,7 @@
 // An attempt the runner gives up on ends: against a server that accepts and
 // never answers, a cancelled run and a run that reaches its wait limit shut
 // the attempt's connection down, so its thread returns from the receive.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 #include "BeanTestUtil.h"
 #include "ProgressDeamonEx.h"

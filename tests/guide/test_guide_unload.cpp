@@ -1,6 +1,7 @@
 // Who deletes the service and the host callback after a guide request:
 // with ownObjects set the guide does, once, when Nimbrel.dll is unloaded;
 // without it they stay the host's.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 #include "NimbrelService.h"
 #include "QuarnNetTest.h"
