@@ -1,14 +1,15 @@
 // Benchmark of concurrent commands: N threads each run one search command
-// through the task runner (worker thread, progress wait, command, SOAP)
-// against the sample service, all released at once. Prints the median wall
-// time of a round for 8 and for 64 threads, the CPU time the client and the
-// service used in it, and the ratio of the two medians.
+// against the sample service, all released at once, first the command alone
+// (command, SOAP, service), then through the task runner (its worker thread,
+// its log line and progress wait around the same command). Prints the median
+// wall time of a round for 8 and for 64 threads, the CPU time the client and
+// the service used in it, and the ratio of the two medians.
 //
-//   nimbrel_bench_concurrency.exe [rounds] [direct|ping]
+//   nimbrel_bench_concurrency.exe [rounds] [ping]
 //
-// "direct" runs the command without the runner; "ping" sends plain control
-// GETs instead (the service's accept and serve path alone). BENCH_VERBOSE=1
-// prints every 64-thread round, BENCH_LATENCIES=1 each thread's finish time.
+// "ping" sends plain control GETs instead (the service's accept and serve
+// path alone). BENCH_VERBOSE=1 prints every 64-thread round,
+// BENCH_LATENCIES=1 each thread's finish time.
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
@@ -198,7 +199,6 @@ Summary Measure(int threads, int rounds, const std::string& expected, const std:
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
-    g_direct = argc > 2 && std::string(argv[2]) == "direct";
     sampleservice::SampleService service;
     std::string error;
     if (!service.Start(&error)) {
@@ -220,14 +220,21 @@ int main(int argc, char** argv) {
     // Warm both sides (threads, sockets, the service's first answers).
     Measure(8, 2, expected, serviceProc);
 
-    Summary s8 = Measure(8, rounds, expected, serviceProc);
-    Summary s64 = Measure(64, rounds, expected, serviceProc);
     unsigned cores = std::thread::hardware_concurrency();
     printf("%u cores, %d rounds each, medians\n", cores, rounds);
-    for (const Summary* s : {&s8, &s64}) {
-        printf("%2d concurrent searches   wall %8.1f ms  client CPU %8.1f ms  service CPU %8.1f ms  (%d of %d answers wrong)\n",
-               s == &s8 ? 8 : 64, s->wall, s->client, s->service, s->wrong, s->commands);
+    int wrong = 0;
+    for (int direct = 1; direct >= 0; --direct) {
+        if (g_pingPort && !direct) break;
+        g_direct = direct != 0;
+        Summary s8 = Measure(8, rounds, expected, serviceProc);
+        Summary s64 = Measure(64, rounds, expected, serviceProc);
+        const char* path = g_pingPort ? "pings" : direct ? "searches" : "searches through the runner";
+        for (const Summary* s : {&s8, &s64}) {
+            printf("%2d concurrent %-28s wall %8.1f ms  client CPU %7.1f ms  service CPU %7.1f ms  (%d of %d answers wrong)\n",
+                   s == &s8 ? 8 : 64, path, s->wall, s->client, s->service, s->wrong, s->commands);
+        }
+        printf("64 concurrent %s against 8, ratio  %.1f\n", path, s8.wall > 0 ? s64.wall / s8.wall : 0.0);
+        wrong += s8.wrong + s64.wrong;
     }
-    printf("64 concurrent searches against 8, ratio  %.1f\n", s8.wall > 0 ? s64.wall / s8.wall : 0.0);
-    return s8.wrong + s64.wrong ? 2 : 0;
+    return wrong ? 2 : 0;
 }

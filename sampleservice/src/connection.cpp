@@ -25,6 +25,23 @@ std::string Truncated(const std::string& response) {
     return response.substr(0, headEnd + 4 + body / 2);
 }
 
+// The SOAP work of a request (a runtime context, parsing, the answer) is
+// short and allocates a lot; under Wine, many of them at once contend on the
+// heap's lock, whose waiters spin: 16 in parallel took 10-30 ms each and
+// burnt seconds of CPU where two at a time take about 1 ms. Reading the
+// request and the scenarios' delays stay outside.
+class SoapGate {
+public:
+    SoapGate() { WaitForSingleObject(Semaphore(), INFINITE); }
+    ~SoapGate() { ReleaseSemaphore(Semaphore(), 1, nullptr); }
+
+private:
+    static HANDLE Semaphore() {
+        static HANDLE s = CreateSemaphoreA(nullptr, 2, 2, nullptr);
+        return s;
+    }
+};
+
 void Pause(int ms) {
     if (ms > 0) Sleep((DWORD)std::min(ms, kMaxDelayMs));
 }
@@ -110,7 +127,10 @@ void ServeConnection(ServiceState& state, SOCKET s) {
             response = AnswerDownload(state, request, closeOnly);
         } else if (request.method == "POST" && IsServicePath(request.path)) {
             SoapExchange exchange;
-            ServeSoap(state, request, exchange);
+            {
+                SoapGate gate;
+                ServeSoap(state, request, exchange);
+            }
             const Scenario& sc = exchange.scenario;
             exchange.line.kind = "soap";
             AddHeaders(exchange.line, request);

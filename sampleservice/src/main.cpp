@@ -34,12 +34,10 @@ bool WritePortFile(const std::string& path, int port) {
     return MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-// Serving threads that each accept and serve one connection after another.
-// A thread per connection made every burst of connections start and end as
-// many threads, and under Wine those starts and ends contend on process-wide
-// locks: 64 concurrent requests took seconds and burnt CPU spinning. When the
-// last idle acceptor takes a connection (say, one the tests delay), one more
-// starts, so a slow answer never holds the others up.
+// Serving threads that each accept and serve one connection after another,
+// in place of a thread started and ended for every connection of a burst.
+// When the last idle one takes a connection (say, one the tests delay), one
+// more starts, so a slow answer never holds the others up.
 const int kAcceptors = 16;
 std::atomic<int> g_idle{0};
 
@@ -51,7 +49,11 @@ void AcceptLoop(sample::ServiceState* state) {
         SOCKET s = accept(listener, nullptr, nullptr);
         if (s == INVALID_SOCKET) {
             if (state->stopping) break;
-            Sleep(10);  // out of resources for a moment: no busy loop
+            // Under Wine a blocking accept woken with others may find the
+            // connection taken (WSAEWOULDBLOCK): try again at once. Anything
+            // else (out of resources) waits a moment rather than spinning.
+            int err = WSAGetLastError();
+            if (err != WSAEWOULDBLOCK && err != WSAEINTR && err != WSAECONNRESET && err != 0) Sleep(10);
             continue;
         }
         ++state->active;  // ServeConnection counts it down
