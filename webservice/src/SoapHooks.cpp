@@ -252,7 +252,9 @@ int SoapCloseHook(struct soap* soap) {
     AnswerState* state = StateOf(soap);
     if (state && state->reading) {
         state->reading = false;
-        if (!state->closeLogged && !soap->is && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP))
+        // A connection the runner gave up on is shut down: nothing to wait for.
+        if (!state->closeLogged && !soap->is && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP) &&
+            !CAttemptConnections::CurrentAbandoned())
             ReadToTheClose(soap);
     }
     int (*close)(struct soap*) = g_runtimeClose.load();
