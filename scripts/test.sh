@@ -9,6 +9,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 trap nimbrel_env_stop EXIT
 nimbrel_env_start
 cd "$build"
-# A test that fails is run once more before the run counts it as failed:
-# under a loaded machine a few socket and window tests can miss a deadline.
-ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
+ctest --output-on-failure -j"$(nproc)" "$@"

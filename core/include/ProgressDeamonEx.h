@@ -11,7 +11,9 @@
 #include <afx.h>
 #include <windows.h>
 #include <atomic>
+#include <memory>
 #include <utility>
+#include "AttemptConnections.h"
 #include "CompRecords.h"
 #include "ModuleReentry.h"
 #include "ProgressDeamon.h"
@@ -123,6 +125,8 @@ public:
         ARG* arg = nullptr;
         RES local;                 // the worker's result, set up on the caller's thread
         bool handedOver = false;   // local now belongs to the caller
+        // Shared with the waiter, which shuts them down when it gives up.
+        std::shared_ptr<CAttemptConnections> connections = std::make_shared<CAttemptConnections>();
         DeamonParam() {}
         DeamonParam(const DeamonParam&) = delete;
         virtual ~DeamonParam() {
@@ -159,8 +163,12 @@ private:
             if (hThread) CloseHandle(hThread);
             hThread = h;
             cancelled = 0;
+            std::shared_ptr<CAttemptConnections> connections = block->connections;
             if (!block->deamon->Waiting(hThread, waitText, wait1, wait2)) {
                 cancelled = 1;  // the worker frees the block
+                // Nobody waits for this attempt any more: a request blocked on
+                // a silent server returns, and the thread ends.
+                connections->Abandon();
                 return 0;
             }
             int r = HandleDeamonResult(block, count1002);
@@ -184,6 +192,7 @@ private:
         // must still run, or the waiter takes the thread's end for success
         // and a cancelled attempt's block is never freed.
         try {
+            CAttemptConnections::Scope scope(block->connections.get());
             block->result = block->func(block->arg, &block->local, &block->errorText);
         } catch (...) {
             block->result = 0;

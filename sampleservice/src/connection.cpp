@@ -25,6 +25,23 @@ std::string Truncated(const std::string& response) {
     return response.substr(0, headEnd + 4 + body / 2);
 }
 
+// The SOAP work of a request (a runtime context, parsing, the answer) is
+// short and allocates a lot; under Wine, many of them at once contend on the
+// heap's lock, whose waiters spin: 16 in parallel took 10-30 ms each and
+// burnt seconds of CPU where two at a time take about 1 ms. Reading the
+// request and the scenarios' delays stay outside.
+class SoapGate {
+public:
+    SoapGate() { WaitForSingleObject(Semaphore(), INFINITE); }
+    ~SoapGate() { ReleaseSemaphore(Semaphore(), 1, nullptr); }
+
+private:
+    static HANDLE Semaphore() {
+        static HANDLE s = CreateSemaphoreA(nullptr, 2, 2, nullptr);
+        return s;
+    }
+};
+
 void Pause(int ms) {
     if (ms > 0) Sleep((DWORD)std::min(ms, kMaxDelayMs));
 }
@@ -44,6 +61,14 @@ void ServiceState::Stop() {
     SOCKET l = listener;
     listener = INVALID_SOCKET;
     if (l != INVALID_SOCKET) closesocket(l);
+}
+
+void ServiceState::StopAndExit() {
+    Stop();
+    // Other answers in flight get a moment to go out; delayed ones do not
+    // hold the stop up.
+    for (int i = 0; i < 200 && active > 0; ++i) Sleep(10);
+    ExitProcess(0);
 }
 
 bool IsServicePath(const std::string& path) {
@@ -87,21 +112,25 @@ std::string AnswerDownload(ServiceState& state, const HttpRequest& request, bool
     return response;
 }
 
+// Counts the connection out of state.active (the accept loop counted it in).
 void ServeConnection(ServiceState& state, SOCKET s) {
     // A stuck peer must not keep its thread forever.
     DWORD timeout = 120000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout, sizeof(timeout));
     HttpRequest request;
     std::string response;
-    bool closeOnly = false;
+    bool closeOnly = false, stopAfter = false;
     if (ReadHttpRequest(s, request)) {
         if (request.method == "GET" && request.path.compare(0, 9, "/control/") == 0) {
-            response = AnswerControl(state, request);
+            response = AnswerControl(state, request, stopAfter);
         } else if (request.method == "GET") {
             response = AnswerDownload(state, request, closeOnly);
         } else if (request.method == "POST" && IsServicePath(request.path)) {
             SoapExchange exchange;
-            ServeSoap(state, request, exchange);
+            {
+                SoapGate gate;
+                ServeSoap(state, request, exchange);
+            }
             const Scenario& sc = exchange.scenario;
             exchange.line.kind = "soap";
             AddHeaders(exchange.line, request);
@@ -128,6 +157,8 @@ void ServeConnection(ServiceState& state, SOCKET s) {
     }
     shutdown(s, SD_SEND);
     closesocket(s);
+    --state.active;
+    if (stopAfter) state.StopAndExit();
 }
 
 }

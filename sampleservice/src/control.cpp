@@ -26,7 +26,8 @@ int IntOr(const std::map<std::string, std::string>& q, const char* key, int fall
 }
 }
 
-std::string AnswerControl(ServiceState& state, const HttpRequest& request) {
+std::string AnswerControl(ServiceState& state, const HttpRequest& request, bool& stopAfter) {
+    stopAfter = false;
     const std::string verb = request.path.substr(9);
     const auto query = sampletext::ParseQuery(request.query);
     if (verb == "ping") return Ok();
@@ -61,7 +62,8 @@ std::string AnswerControl(ServiceState& state, const HttpRequest& request) {
         return Ok();
     }
     if (verb == "stop") {
-        state.Stop();
+        // Stopping here would race the answer: the process could end first.
+        stopAfter = true;
         return Ok();
     }
     return MakeHttpResponse(404, "text/plain", "no such control\n");

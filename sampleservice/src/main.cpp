@@ -18,8 +18,6 @@
 
 namespace {
 
-std::atomic<int> g_active{0};
-
 std::string ExeFolder() {
     char path[MAX_PATH * 2] = {0};
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
@@ -34,6 +32,40 @@ bool WritePortFile(const std::string& path, int port) {
     fprintf(f, "%d\n", port);
     if (fclose(f) != 0) return false;
     return MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Serving threads that each accept and serve one connection after another,
+// in place of a thread started and ended for every connection of a burst.
+// When the last idle one takes a connection (say, one the tests delay), one
+// more starts, so a slow answer never holds the others up.
+const int kAcceptors = 16;
+std::atomic<int> g_idle{0};
+
+void StartAcceptor(sample::ServiceState* state);
+
+void AcceptLoop(sample::ServiceState* state) {
+    const SOCKET listener = state->listener;
+    while (!state->stopping) {
+        SOCKET s = accept(listener, nullptr, nullptr);
+        if (s == INVALID_SOCKET) {
+            if (state->stopping) break;
+            // Under Wine a blocking accept woken with others may find the
+            // connection taken (WSAEWOULDBLOCK): try again at once. Anything
+            // else (out of resources) waits a moment rather than spinning.
+            int err = WSAGetLastError();
+            if (err != WSAEWOULDBLOCK && err != WSAEINTR && err != WSAECONNRESET && err != 0) Sleep(10);
+            continue;
+        }
+        ++state->active;  // ServeConnection counts it down
+        if (--g_idle == 0) StartAcceptor(state);
+        sample::ServeConnection(*state, s);
+        ++g_idle;
+    }
+}
+
+void StartAcceptor(sample::ServiceState* state) {
+    ++g_idle;
+    std::thread(AcceptLoop, state).detach();
 }
 
 void WatchParent(DWORD pid) {
@@ -93,20 +125,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    while (!state->stopping) {
-        SOCKET s = accept(listener, nullptr, nullptr);
-        if (s == INVALID_SOCKET) {
-            if (state->stopping) break;
-            Sleep(10);
-            continue;
-        }
-        ++g_active;
-        std::thread([state, s] {
-            sample::ServeConnection(*state, s);
-            --g_active;
-        }).detach();
-    }
-    // Let the stop request and other answers in flight go out.
-    for (int i = 0; i < 200 && g_active > 0; ++i) Sleep(10);
-    return 0;
+    for (int i = 0; i < kAcceptors; ++i) StartAcceptor(state);
+    // The stop request's connection ends the process once its answer is out.
+    for (;;) Sleep(INFINITE);
 }

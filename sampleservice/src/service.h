@@ -18,18 +18,23 @@ struct ServiceState {
     int port = 0;
     SOCKET listener = INVALID_SOCKET;
     std::atomic<bool> stopping{false};
+    std::atomic<int> active{0};  // connections being served
 
     // "http://127.0.0.1:<port>" + urlPath.
     std::string Url(const std::string& urlPath) const;
-    // Closes the listener so that the accept loop ends.
+    // Closes the listener so that no connection is accepted any more.
     void Stop();
+    // Stops, lets the answers in flight go out, and ends the process. Called
+    // by the connection that asked for it, once its own answer is out.
+    [[noreturn]] void StopAndExit();
 };
 
 // Serves one accepted connection to its end and closes it.
 void ServeConnection(ServiceState& state, SOCKET s);
 
 // The three request families; each returns the whole answer to send.
-std::string AnswerControl(ServiceState& state, const HttpRequest& request);
+// `stopAfter` is set by the stop request: the service ends once that answer is out.
+std::string AnswerControl(ServiceState& state, const HttpRequest& request, bool& stopAfter);
 std::string AnswerDownload(ServiceState& state, const HttpRequest& request, bool& closeOnly);
 
 // The SOAP side: one request through the generated skeleton.

@@ -2,6 +2,7 @@
 // (the component file itself or not), the order (view or apply first), the
 // host's answer and the tip criteria; the service's file downloads are the
 // oracle. Then the view-data cache's bounds and the type text.
+#include <thread>
 #include "BeanServiceFixture.h"
 #include "Log4C.h"
 #include "NimbrelUtil.h"
@@ -153,8 +154,16 @@ TEST_F(ApplyTest, CancelledDownloadIsFreedByItsWorker) {
     CompInfo comp = FindComponent(1, "梁", kOtherTitle);
     ASSERT_TRUE(Service().SetScenario("download", "delay", 1, 5000));
     int discarded = CNimbrelBean::DiscardedDownloads();
-    beantest::CancelWhenSignalled canceller(nullptr, 300);
+    // Cancels once the service holds the download back, not after a guess
+    // at how long that takes.
+    std::thread canceller([this] {
+        EXPECT_TRUE(beantest::WaitUntil([this] { return FileDownloads() >= 1; }, 20000))
+            << "the download never reached the service";
+        EXPECT_TRUE(beantest::WaitUntil([] { return QNTest_CancelProgressWaits() > 0; }, 20000))
+            << "no progress wait to cancel";
+    });
     EXPECT_FALSE(bean->ApplyComponent(comp, nullptr));
+    canceller.join();
     bean.reset();
     ASSERT_TRUE(beantest::WaitUntil([] { return GetLiveDeamonBlocks() == 0; }, 15000));
     // Giving the wait up stops the download; a buffer that arrived all the

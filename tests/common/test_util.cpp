@@ -67,11 +67,25 @@ std::string UsePrivateLogFolder() {
 int RunProcess(const std::string& commandLine, DWORD timeoutMs) {
     HANDLE h = StartProcess(commandLine);
     if (!h) return -1;
+    ChildProcess child(h);
     DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(h, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(h, 99);
-    GetExitCodeProcess(h, &code);
-    CloseHandle(h);
-    return (int)code;
+    return child.WaitExit(timeoutMs, &code) ? (int)code : -1;
+}
+
+bool ChildProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode) const {
+    if (!m_process || WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (exitCode) GetExitCodeProcess(m_process, exitCode);
+    return true;
+}
+
+void ChildProcess::End() {
+    if (!m_process) return;
+    if (WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(m_process, 99);
+        WaitForSingleObject(m_process, 30000);
+    }
+    CloseHandle(m_process);
+    m_process = nullptr;
 }
 
 }

@@ -1,12 +1,14 @@
 // Who deletes the service and the host callback after a guide request:
 // with ownObjects set the guide does, once, when Nimbrel.dll is unloaded;
 // without it they stay the host's.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 #include "NimbrelService.h"
 #include <functional>
 #include "CloudFunGuideMgr.h"
 #include "QuarnNetTest.h"
 #include "SampleServiceControl.h"
+#include "SilentServer.h"
 
 namespace {
 typedef INimbrelService* (*CreateServiceFn)(GenericType*);
@@ -88,6 +90,38 @@ TEST_F(GuideUnload, HostDeletingAnOwnedServiceIsNotDeletedTwice) {
     FreeLibrary(m.handle);
     EXPECT_EQ(nullptr, GetModuleHandleA("Nimbrel.dll"));
     EXPECT_EQ(1, g_callbacksDeleted);
+}
+
+// A guide request to a server that accepts and never answers: the guide
+// gives up at its wait limit, its attempt's connection is shut down, and the
+// module the host freed really goes within a second of that limit.
+TEST(GuideUnloadSilentServer, ModuleUnloadsOnceTheGuideGivesUp) {
+    beantest::SilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    const DWORD waitLimitMs = 1500;
+    QNTest_ResetSettings();
+    QNTest_SetSetting("ProductId", "5");
+    QNTest_SetSetting("GuideEnabled", "1");
+    QNTest_SetSetting("TipWaitMs", std::to_string(waitLimitMs).c_str());
+    QNTest_SetSetting("ServiceBase", server.BaseAddress().c_str());
+    Module m;
+    ASSERT_TRUE(m.create);
+    CountingCallback callback;
+    INimbrelService* service = m.create(&callback);
+    ASSERT_TRUE(service);
+    service->ShowGuideTip("阀门", "闸阀", "", 0);
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(server.Accepted(), 20000))
+        << "the guide's request never reached the server";
+    // The wait limit started before the request was sent.
+    const DWORD reached = GetTickCount();
+    delete service;
+    FreeLibrary(m.handle);
+    DWORD gone = 0;
+    while (GetModuleHandleA("Nimbrel.dll") && GetTickCount() - reached < waitLimitMs + 10000) Sleep(10);
+    gone = GetTickCount() - reached;
+    EXPECT_EQ(nullptr, GetModuleHandleA("Nimbrel.dll")) << "Nimbrel.dll is still loaded " << gone << " ms after the request";
+    EXPECT_LE(gone, waitLimitMs + 1000) << "the module went only " << gone << " ms after the request";
+    QNTest_ResetSettings();
 }
 
 // Dispatches this thread's messages until cond holds; false after the limit.

@@ -84,16 +84,14 @@ TEST(ServiceProcess, BadDataFolderFailsTheStart) {
 TEST(ServiceProcess, EndsWithItsParent) {
     // The parent is a plain service process, which this test can end.
     std::string exe = "\"" + testutil::ExeFolder() + "NimbrelSampleService.exe\"";
-    HANDLE parent = testutil::StartProcess(exe + " --port 0");
+    testutil::ChildProcess parent(testutil::StartProcess(exe + " --port 0"));
     ASSERT_TRUE(parent);
-    HANDLE watcher = testutil::StartProcess(exe + " --port 0 --parent-pid " + std::to_string(GetProcessId(parent)));
+    testutil::ChildProcess watcher(
+        testutil::StartProcess(exe + " --port 0 --parent-pid " + std::to_string(GetProcessId(parent.Handle()))));
     ASSERT_TRUE(watcher);
-    EXPECT_EQ(WaitForSingleObject(watcher, 1500), (DWORD)WAIT_TIMEOUT) << "the watcher runs while its parent does";
-    TerminateProcess(parent, 0);
-    CloseHandle(parent);
-    EXPECT_EQ(WaitForSingleObject(watcher, 20000), (DWORD)WAIT_OBJECT_0);
-    TerminateProcess(watcher, 9);
-    CloseHandle(watcher);
+    EXPECT_FALSE(watcher.WaitExit(1500)) << "the watcher runs while its parent does";
+    parent.End();
+    EXPECT_TRUE(watcher.WaitExit(20000)) << "the watcher did not end after its parent";
 }
 
 TEST_F(Control, DelaysAreBounded) {
@@ -105,38 +103,39 @@ TEST_F(Control, DelaysAreBounded) {
 }
 
 TEST(ServiceProcess, ListensOnTheGivenPort) {
-    // A port that was free a moment ago.
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int len = sizeof(addr);
-    ASSERT_EQ(bind(probe, (sockaddr*)&addr, sizeof(addr)), 0);
-    ASSERT_EQ(getsockname(probe, (sockaddr*)&addr, &len), 0);
-    int port = ntohs(addr.sin_port);
-    closesocket(probe);
-
+    // The port of a running service is certainly taken: a second service
+    // given that port must fail to listen, which shows it used the number
+    // given. (A port probed free and handed over could be taken meanwhile.)
+    sampleservice::SampleService first;
+    std::string error;
+    ASSERT_TRUE(first.Start(&error)) << error;
     std::string portFile = testutil::MakeTempFolder("sample_port") + "port";
-    HANDLE process = testutil::StartProcess("\"" + testutil::ExeFolder() + "NimbrelSampleService.exe\" --port " +
-                                            std::to_string(port) + " --port-file \"" + portFile + "\"");
-    ASSERT_TRUE(process);
-    std::string reported;
-    for (int i = 0; i < 1500 && reported.empty(); ++i) {
-        reported = testutil::ReadFile(portFile);
-        if (reported.empty()) Sleep(20);
-    }
-    EXPECT_EQ(atoi(reported.c_str()), port);
-    sampleservice::SampleService attached;
-    attached.Attach(port);
-    EXPECT_TRUE(attached.IsRunning());
+    testutil::ChildProcess second(testutil::StartProcess("\"" + testutil::ExeFolder() + "NimbrelSampleService.exe\" --port " +
+                                                         std::to_string(first.Port()) + " --port-file \"" + portFile +
+                                                         "\" --parent-pid " + std::to_string(GetCurrentProcessId())));
+    ASSERT_TRUE(second);
+    DWORD code = 99;
+    ASSERT_TRUE(second.WaitExit(60000, &code)) << "a service given a port in use did not end";
+    EXPECT_EQ(code, 1u) << "a service given a port in use must fail";
+    EXPECT_EQ(testutil::ReadFile(portFile), "") << "no port is reported when listening failed";
+    EXPECT_TRUE(first.IsRunning());
     int status = 0;
     std::string body;
-    EXPECT_TRUE(attached.Get("/control/stop", status, body));
-    EXPECT_EQ(WaitForSingleObject(process, 10000), (DWORD)WAIT_OBJECT_0) << "stop ends the process by itself";
-    DWORD code = 99;
-    GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(process);
+    EXPECT_TRUE(first.Get("/control/ping", status, body) && status == 200) << "the first service no longer answers";
+}
+
+TEST(ServiceProcess, StopIsAnsweredBeforeTheServiceEnds) {
+    // The stop answer must be out before the process goes; under load the
+    // process used to end first now and then.
+    for (int i = 0; i < 5; ++i) {
+        sampleservice::SampleService service;
+        std::string error;
+        ASSERT_TRUE(service.Start(&error)) << error;
+        int status = 0;
+        std::string body;
+        EXPECT_TRUE(service.Get("/control/stop", status, body) && status == 200) << "no answer to stop, round " << i;
+        // The helper's destructor ends the process on every way out.
+        EXPECT_EQ(WaitForSingleObject(service.Process(), 20000), (DWORD)WAIT_OBJECT_0)
+            << "stop did not end the service, round " << i;
+    }
 }

@@ -70,7 +70,11 @@ std::string BoxText(CDlgNimbrelLib* lib) {
     return box ? uih::Text(::GetDlgItem(box, IDC_EDIT_SEARCH_INNER)) : std::string("?");
 }
 // Clicks 高级查询 of the library's bar.
+// Clicks the bar's advanced search button once the library window is free:
+// while a dialog or a progress wait runs over it, it is disabled, and a click
+// then would open a second dialog inside the first.
 bool ClickAdvQuery(CDlgNimbrelLib* lib) {
+    if (!::IsWindowEnabled(lib->GetSafeHwnd())) return false;
     HWND box = uih::FindChild(lib->GetSafeHwnd(), IDC_EDIT_SEARCH);
     EXPECT_TRUE(box && uih::ClickDlgButton(::GetParent(box), IDC_BTN_ADV_QUERY));
     return true;

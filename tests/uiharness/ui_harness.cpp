@@ -302,10 +302,11 @@ void DoubleClick(HWND h, POINT p) {
 
 bool ClickButton(HWND button) {
     if (!button || !::IsWindowVisible(button) || !::IsWindowEnabled(button)) return false;
-    RECT r;
-    ::GetClientRect(button, &r);
-    Click(button, Center(r));
-    return true;
+    // One posted message whose handling presses and releases the button: a
+    // focus or capture change that the window system delivers between a
+    // posted button-down and button-up (a window just shown being activated,
+    // late under load) would drop the click.
+    return ::PostMessageA(button, BM_CLICK, 0, 0) != FALSE;
 }
 
 bool ClickDlgButton(HWND dlg, int id) { return ClickButton(::GetDlgItem(dlg, id)); }

@@ -152,7 +152,8 @@ T* Object(HWND h) {
 
 void Click(HWND h, POINT client, bool right = false);
 void DoubleClick(HWND h, POINT client);
-// The centre of a button, if it is visible and enabled; false otherwise.
+// Clicks a button, if it is visible and enabled (one posted BM_CLICK, which
+// nothing can split); false otherwise.
 bool ClickButton(HWND button);
 bool ClickDlgButton(HWND dlg, int id);
 

@@ -41,6 +41,8 @@ int SoapSendHook(struct soap* soap, const char* s, size_t n);
 size_t SoapRecvHook(struct soap* soap, char* s, size_t n);
 int SoapResolveHook(struct soap* soap, const char* addr, struct in_addr* inaddr);
 SOCKET SoapOpenHook(struct soap* soap, const char* endpoint, const char* host, int port);
+// fclosesocket: the attempt forgets the socket, then it is closed.
+int SoapCloseSocketHook(struct soap* soap, SOCKET sk);
 
 // Steps the proxy's operations call in place of soap_connect and
 // soap_begin_recv.

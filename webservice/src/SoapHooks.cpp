@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "AttemptConnections.h"
 #include "SoapAnswerCheck.h"
 #include "soapH.h"
 
@@ -252,7 +253,9 @@ int SoapCloseHook(struct soap* soap) {
     AnswerState* state = StateOf(soap);
     if (state && state->reading) {
         state->reading = false;
-        if (!state->closeLogged && !soap->is && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP))
+        // A connection the runner gave up on is shut down: nothing to wait for.
+        if (!state->closeLogged && !soap->is && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP) &&
+            !CAttemptConnections::CurrentAbandoned())
             ReadToTheClose(soap);
     }
     int (*close)(struct soap*) = g_runtimeClose.load();
@@ -405,6 +408,11 @@ again:
         SoapLog("[ERROR]: socket failed in tcp_connect().");
         return FailOpen(soap, SOAP_INVALID_SOCKET, "socket failed in tcp_connect()");
     }
+    // The runner may give this attempt up; it then shuts the socket down.
+    if (!CAttemptConnections::Register(sk)) {
+        soap->errnum = WSAECONNABORTED;
+        return FailOpen(soap, sk, "connect failed in tcp_connect()");
+    }
     {
         int on = 1;
         if (soap->connect_flags & SO_LINGER) {
@@ -550,6 +558,12 @@ again:
     return sk;
 }
 
+int SoapCloseSocketHook(struct soap* soap, SOCKET sk) {
+    (void)soap;
+    CAttemptConnections::Unregister(sk);  // before the handle can be reused
+    return closesocket(sk);
+}
+
 int SoapConnectHook(struct soap* soap, const char* endpoint, const char* action) {
     (void)action;  // the service takes an empty SOAPAction on every operation
     const char* const emptyAction = "";
@@ -590,6 +604,7 @@ void InstallSoapHooks(struct soap* soap) {
     soap->frecv = SoapRecvHook;
     soap->fresolve = SoapResolveHook;
     soap->fopen = SoapOpenHook;
+    soap->fclosesocket = SoapCloseSocketHook;
     soap->fclose = SoapCloseHook;
     soap->sendfd = soap->recvfd = -1;
     soap_set_imode(soap, SOAP_C_UTFSTRING);

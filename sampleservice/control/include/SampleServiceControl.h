@@ -93,6 +93,8 @@ public:
     bool IsRunning() const;
 
     int Port() const { return m_port; }
+    // The started process (null when attached or stopped), e.g. for its CPU times.
+    HANDLE Process() const { return m_process; }
     std::string HostAddress() const;  // "http://127.0.0.1:<port>"
     std::string BaseAddress() const;  // "http://127.0.0.1:<port>/vornapp/"
     std::string Endpoint() const;     // BaseAddress() + kServicePath

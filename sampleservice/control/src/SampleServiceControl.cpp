@@ -161,12 +161,15 @@ bool SampleService::Start(std::string* error, const std::string& exePath) {
 
 void SampleService::Stop() {
     if (!m_process) return;
-    int status = 0;
-    std::string body;
-    if (m_port > 0) Get("/control/stop", status, body);
-    if (WaitForSingleObject(m_process, 5000) != WAIT_OBJECT_0) {
+    // The answer is not needed: the process handle tells when it has ended,
+    // and a service that does not end is terminated.
+    if (m_port > 0 && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+        std::string response;
+        HttpExchange(m_port, "GET /control/stop HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", response, 5000);
+    }
+    if (WaitForSingleObject(m_process, 10000) != WAIT_OBJECT_0) {
         TerminateProcess(m_process, 9);
-        WaitForSingleObject(m_process, 5000);
+        WaitForSingleObject(m_process, 30000);
     }
     CloseHandle(m_process);
     m_process = nullptr;
