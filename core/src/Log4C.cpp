@@ -1,4 +1,6 @@
 #include "Log4C.h"
+#include <io.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,15 +9,31 @@
 
 namespace {
 const size_t kLogPathSize = 1024;
-const DWORD kMaxLogSize = 0xA00000;  // 10 MiB; larger files start again
+const long long kMaxLogSize = 0xA00000;  // 10 MiB; larger files start again
 
-int WriteLine(const char* path, const char* mode, const SYSTEMTIME& t, const char* text) {
-    FILE* f = fopen(path, mode);
-    if (!f) return 0;
+// Callers log between a failing call and reading its error code: the
+// thread's last error (which is also the socket error) and errno stay as
+// they were found.
+class LastErrorKeeper {
+public:
+    LastErrorKeeper() : m_error(GetLastError()), m_errno(errno) {}
+    ~LastErrorKeeper() {
+        errno = m_errno;
+        SetLastError(m_error);
+    }
+    LastErrorKeeper(const LastErrorKeeper&) = delete;
+    LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
+
+private:
+    DWORD m_error;
+    int m_errno;
+};
+
+// Text mode, as the file has always been written: each line ends in CR LF.
+void WriteLine(FILE* f, const SYSTEMTIME& t, const char* text) {
     fprintf(f, "%04d-%02d-%02d %02d:%02d:%02d:%03d TID:0x%x %s\n", t.wYear, t.wMonth, t.wDay,
             t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, (unsigned)GetCurrentThreadId(), text);
     fclose(f);
-    return 1;
 }
 }
 
@@ -39,20 +57,27 @@ CLog4C::~CLog4C() {
 }
 
 int CLog4C::Write(const char* text, int level) {
+    LastErrorKeeper keepError;  // restored after the mutex is released
     if (mutex) WaitForSingleObject(mutex, INFINITE);
     CAutoSetSignal release(mutex, 1);
     if (level < LOG_LEVEL_MIN || !text || !*text) return 0;
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(logPath, &found);
-    if (find == INVALID_HANDLE_VALUE) return WriteLine(logPath, "w", now, text) ? 1 : -2;
-    FindClose(find);
-
-    if (found.nFileSizeLow <= kMaxLogSize) return WriteLine(logPath, "a+", now, text) ? 1 : -3;
-    if (DeleteFileA(logPath)) return WriteLine(logPath, "w", now, text) ? 1 : -2;
-    return 1;  // the old file could not be removed: this line is lost
+    // One open per line; the size comes from the open file, so the folder
+    // is not searched as well.
+    FILE* f = fopen(logPath, "a+");
+    if (!f) return GetFileAttributesA(logPath) == INVALID_FILE_ATTRIBUTES ? -2 : -3;
+    if (_filelengthi64(_fileno(f)) <= kMaxLogSize) {
+        WriteLine(f, now, text);
+        return 1;
+    }
+    fclose(f);
+    if (!DeleteFileA(logPath)) return 1;  // the old file could not be removed: this line is lost
+    f = fopen(logPath, "w");
+    if (!f) return -2;
+    WriteLine(f, now, text);
+    return 1;
 }
 
 int NimbrelLogText(const char* text) {

@@ -5,7 +5,11 @@
 //   core_helper folder <out> [library path ...]   loads the libraries, writes GetModuleFolder
 //   core_helper log <out> [--load <library>] [<level> <text> ...]
 //                                                 writes the log path, then each Write result
+//   core_helper logerr <out> <text> ...           writes each text with a socket error set before it;
+//                                                 per text: result, then the last error and the
+//                                                 socket error seen after it
 //   core_helper thread <out>                      starts a named thread and waits for it
+#include <winsock2.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +48,19 @@ int main(int argc, char** argv) {
         std::string result = std::string(log->GetLogPath()) + "\n";
         for (; i + 1 < argc; i += 2)
             result += std::to_string(log->Write(argv[i + 1], atoi(argv[i]))) + "\n";
+        return WriteOut(out, result) ? 0 : 4;
+    }
+    if (!strcmp(mode, "logerr")) {
+        CLog4C* log = CLog4C::GetInstance();
+        if (!log) return 5;
+        std::string result;
+        for (int i = 3; i < argc; ++i) {
+            WSASetLastError(WSAEWOULDBLOCK);
+            int r = log->Write(argv[i], 3);
+            DWORD last = GetLastError();
+            int socketError = WSAGetLastError();
+            result += std::to_string(r) + " " + std::to_string(last) + " " + std::to_string(socketError) + "\n";
+        }
         return WriteOut(out, result) ? 0 : 4;
     }
     if (!strcmp(mode, "thread")) {

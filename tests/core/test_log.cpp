@@ -158,3 +158,20 @@ TEST_F(LogWriter, NamedThreadStartIsLogged) {
     EXPECT_TRUE(std::regex_match(TextOf(lines[0]), std::regex(R"(\[INFO\]: Create 'Probe' thread\(0x[0-9a-f]+\) success!)")))
         << lines[0];
 }
+
+// Callers log between a failing socket call and reading its error code.
+TEST_F(LogWriter, LeavesTheThreadsLastErrorAsItFoundIt) {
+    // Creating the file, appending to it, and starting it again past the
+    // limit: each open changes the thread's error inside the writer.
+    std::string out = folder + "errors.txt";
+    ASSERT_EQ(coretest::RunHelper(exe, "logerr " + Quote(out) + " created appended"), 0);
+    ASSERT_TRUE(testutil::WriteFile(logPath, std::string(kLimit + 1, 'x')));
+    std::string out2 = folder + "errors2.txt";
+    ASSERT_EQ(coretest::RunHelper(exe, "logerr " + Quote(out2) + " restarted"), 0);
+    const std::string expected = "1 10035 10035\n";
+    EXPECT_EQ(testutil::ReadFile(out), expected + expected);
+    EXPECT_EQ(testutil::ReadFile(out2), expected);
+    std::vector<std::string> lines = Lines(testutil::ReadFile(logPath));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(TextOf(lines[0]), "restarted");
+}

@@ -58,6 +58,11 @@ TEST(QuarnException, RetryOnlyWhenItCanHelp) {
         {"QNInfoTip::1005&&Common?&&NotFound&&没有", IDRETRY, 0},
         {"QNInfoTip::1008&&Download?&&BadAddress&&地址", IDRETRY, 0},
         {"QNInfoTip::1004&&Common?&&Refused&&拒绝", IDRETRY, 0},
+        {"QNInfoTip::1009&&Server?&&HttpServerError&&服务器出错", IDRETRY, 1},
+        {"QNInfoTip::1010&&Server?&&HttpStatus&&拒绝", IDRETRY, 0},
+        {"QNInfoTip::1011&&Server?&&BadAnswer&&无法识别", IDRETRY, 1},
+        {"QNInfoTip::1012&&Server?&&TooLarge&&过大", IDRETRY, 0},
+        {"QNInfoTip::1013&&Server?&&TypeError&&有误", IDRETRY, 0},
         {"QNInfoTip::4242&&X?&&Y&&未知代码", IDRETRY, 0},
         {"随便什么文字", IDRETRY, 0},
     };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <thread>
 #include <string>
 #include <vector>
@@ -111,6 +112,74 @@ TEST_F(UserAction, FailureTextsComeInTheInfoTipForm) {
         EXPECT_FALSE(e.IsUnknownException()) << r->errorText.GetString();
         EXPECT_EQ(e.GetErrorCode(), c.code) << c.fault;
         if (c.message) EXPECT_EQ(e.GetErrorMsg(), c.message);
+        EXPECT_EQ(t.deleted, 1);
+    }
+}
+
+namespace {
+// A command whose call fails for the reason given, or throws.
+class FailingCommand : public FakeCommand {
+public:
+    FailingCommand(Trace* t, SOAP_FAILURE failure, int throwKind = 0)
+        : FakeCommand(t, nullptr, ""), m_failure(failure), m_throw(throwKind) {}
+    void* DoSoapCall() override {
+        if (m_throw == 1) throw std::bad_alloc();
+        if (m_throw == 2) throw 42;
+        return FakeCommand::DoSoapCall();
+    }
+    SOAP_FAILURE GetFailure() override { return m_failure; }
+
+private:
+    SOAP_FAILURE m_failure;
+    int m_throw;
+};
+
+SOAP_FAILURE Failed(int kind, int status = 0) {
+    SOAP_FAILURE f;
+    f.kind = kind;
+    f.httpStatus = status;
+    return f;
+}
+}  // namespace
+
+// Only a failed connection reads as one; every other failure has a code and
+// a text of its own, and a retry is offered where it can help.
+TEST_F(UserAction, EachKindOfFailureHasItsOwnCode) {
+    const struct {
+        const char* name;
+        SOAP_FAILURE failure;
+        int throwKind;
+        int code;
+        const char* message;
+        bool retry;
+    } cases[] = {
+        {"nothing known", Failed(SOAP_FAILURE_NONE), 0, 1001, "无法连接服务器，请检查网络连接！", true},
+        {"connection", Failed(SOAP_FAILURE_CONNECTION), 0, 1001, "无法连接服务器，请检查网络连接！", true},
+        {"HTTP 500", Failed(SOAP_FAILURE_HTTP_STATUS, 500), 0, 1009, "服务器出错（HTTP 500），请稍后再试！", true},
+        {"HTTP 503", Failed(SOAP_FAILURE_HTTP_STATUS, 503), 0, 1009, "服务器出错（HTTP 503），请稍后再试！", true},
+        {"HTTP 429", Failed(SOAP_FAILURE_HTTP_STATUS, 429), 0, 1009, "服务器出错（HTTP 429），请稍后再试！", true},
+        {"HTTP 404", Failed(SOAP_FAILURE_HTTP_STATUS, 404), 0, 1010, "服务器拒绝了请求（HTTP 404），请检查服务地址！",
+         false},
+        {"HTTP 201", Failed(SOAP_FAILURE_HTTP_STATUS, 201), 0, 1010, "服务器的应答无效（HTTP 201）！", false},
+        {"HTTP 302", Failed(SOAP_FAILURE_HTTP_STATUS, 302), 0, 1010, "服务器的应答无效（HTTP 302）！", false},
+        {"not an envelope", Failed(SOAP_FAILURE_MALFORMED), 0, 1011, "服务器的应答无法识别，请稍后再试！", true},
+        {"past a bound", Failed(SOAP_FAILURE_TOO_LARGE), 0, 1012, "服务器的应答过大，无法读取！", false},
+        {"type error", Failed(SOAP_FAILURE_TYPE), 0, 1013, "服务器的应答数据有误，无法读取！", false},
+        {"out of memory in the call", Failed(SOAP_FAILURE_NONE), 1, 1012, "服务器的应答过大，无法读取！", false},
+        {"other exception", Failed(SOAP_FAILURE_MALFORMED), 2, 1001, "无法连接服务器，请检查网络连接！", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace t;
+        CUserAction action(new FailingCommand(&t, c.failure, c.throwKind));
+        std::unique_ptr<ACTION_RESPONSE> r(action.SyncAction());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->success, 0);
+        EXPECT_EQ(r->code, c.code);
+        CQuarnException e(r->errorText);
+        EXPECT_EQ(e.GetErrorCode(), c.code);
+        EXPECT_EQ(e.GetErrorMsg(), c.message);
+        EXPECT_EQ(e.IsRetryable(), c.retry);
         EXPECT_EQ(t.deleted, 1);
     }
 }

@@ -137,15 +137,7 @@ TEST(WsCommand, ServerFaultTextReachesTheResponse) {
 
 TEST(WsCommand, RefusedConnectFailsAndLogsThroughLog4C) {
     // No peer: the port is closed. The hooks' lines land in log4c.log.
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(s, (sockaddr*)&a, sizeof(a));
-    int len = sizeof(a);
-    getsockname(s, (sockaddr*)&a, &len);
-    closesocket(s);
-    std::string endpoint = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/vornapp/x";
+    std::string endpoint = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/vornapp/x";
     CSoapCommand* cmd = CSoapCmdFactory::GetInstance()->CreateCmd(CMD_RBR_QUERY_BIG_TYPE, nullptr);
     *cmd->GetEndpointSlot() = &endpoint[0];
     EXPECT_EQ(cmd->DoSoapCall(), nullptr);

@@ -3,13 +3,69 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "NimbrelCommands.h"
 
 using namespace wstest;
+
+// Every allocation of this program goes through here: counted while live,
+// and one chosen allocation can be made to fail. Blocks carry a mark, since
+// the C++ runtime's own library allocates some (strings) that are freed here.
+namespace alloc {
+const unsigned long long kMark = 0x4e696d62616c6c63ull;
+const size_t kHeader = 16;
+long long g_live = 0;        // blocks of ours not yet freed
+long long g_countdown = -1;  // fail when it reaches 0; -1: never
+
+void* Allocate(size_t n) {
+    if (g_countdown >= 0 && g_countdown-- == 0)
+        return nullptr;
+    char* p = static_cast<char*>(malloc(n + kHeader));
+    if (!p)
+        return nullptr;
+    memcpy(p, &kMark, sizeof(kMark));
+    ++g_live;
+    return p + kHeader;
+}
+
+void Free(void* q) {
+    if (!q)
+        return;
+    char* p = static_cast<char*>(q) - kHeader;
+    unsigned long long mark;
+    memcpy(&mark, p, sizeof(mark));
+    if (mark != kMark) {
+        free(q);  // allocated by the runtime library itself
+        return;
+    }
+    memset(p, 0, sizeof(mark));
+    --g_live;
+    free(p);
+}
+}  // namespace alloc
+
+void* operator new(size_t n) {
+    void* p = alloc::Allocate(n);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return alloc::Allocate(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return alloc::Allocate(n); }
+void operator delete(void* p) noexcept { alloc::Free(p); }
+void operator delete[](void* p) noexcept { alloc::Free(p); }
+void operator delete(void* p, size_t) noexcept { alloc::Free(p); }
+void operator delete[](void* p, size_t) noexcept { alloc::Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { alloc::Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { alloc::Free(p); }
 
 namespace {
 
@@ -299,4 +355,210 @@ TEST(WsConvertResult, EmptyAndMissingParts) {
     ASSERT_EQ(res2->compList.size(), 1u);
     EXPECT_EQ(res2->compList[0].compKey, "+0");
     EXPECT_EQ(res2->compList[0].title, "");
+}
+
+namespace {
+
+// One rebar record with every field, its three files with two addresses each.
+ns1__qnNimbrelResult* FullRebarPage(Pool& p, int records) {
+    std::vector<ns1__qnNimbrelInfo*> list;
+    for (int i = 0; i < records; ++i) {
+        auto* c = Component<ns1__qnNimbrelInfo>(p, "广联达构件企业的一个很长的名字", i);
+        c->author = p.T("一位写了很多构件的作者");
+        c->componentCoding = p.Raw("CODE-0123456789-ABCDEFGHIJ");
+        c->title = p.T("一个标题长得足以放不进字符串自身缓冲区的构件");
+        c->componentFileInfo = File(p, "构件文件的别名比较长", {"http://127.0.0.1/files/component.qnc", "http://h/2"});
+        c->componentPictureInfo = File(p, "图片", {"http://127.0.0.1/pictures/component.jpg", "http://h/p"});
+        c->componentSummaryInfo = File(p, "说明", {"http://127.0.0.1/summaries/component.html", "http://h/s"});
+        list.push_back(c);
+    }
+    auto* result = p.New<ns1__qnNimbrelResult>();
+    result->amount = p.I(records);
+    result->__sizecomponentInfoList = records;
+    result->componentInfoList = p.Array(list);
+    return result;
+}
+
+// Converts with the n-th allocation failing; true when it failed there.
+template <class Convert>
+bool ConvertFailingAt(long long n, Convert convert, long long& leaked) {
+    long long before = alloc::g_live;
+    bool failed = false;
+    alloc::g_countdown = n;
+    try {
+        delete convert();
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    alloc::g_countdown = -1;
+    leaked = alloc::g_live - before;
+    return failed;
+}
+
+}  // namespace
+
+// Out of memory at any allocation of a conversion: the exception comes out
+// and nothing that was built stays behind.
+TEST(WsConverterCleanup, EveryAllocationFailureFreesWhatWasBuilt) {
+    Pool p;
+    ns1__qnNimbrelResult* rebar = FullRebarPage(p, 3);
+    auto* mep = p.New<ns1__qnNimbrelQueryResult4Mep>();
+    auto* entry = Component<ns1__qnComponentInfo4Mep>(p, "安装企业", 1);
+    entry->company = p.T("一家名字写得很长很长的设备制造公司");
+    entry->productModel = p.T("型号-ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    entry->componentFileInfo = File(p, "安装构件文件", {"http://127.0.0.1/files/mep-component.qnc"});
+    mep->amount = p.I(1);
+    mep->__sizecomponentInfoV2List = 1;
+    mep->componentInfoV2List = p.Array<ns1__qnComponentInfo4Mep>({entry});
+    ns1__qnNimbrelTypeData* tree =
+        Tree(p, {Enterprise(p, 3, "甲企业的名字比较长一些"), Enterprise(p, 5, "乙")},
+             {Group(p, 5, {Big(p, "一个很长的大类名称放不进缓冲", {Small(p, 1, "一个很长的小类名称放不进缓冲"), Small(p, 2, "小二")})}),
+              Group(p, 3, {Big(p, "柱", {Small(p, 4, "框架柱")})})});
+
+    const std::vector<std::pair<const char*, std::function<void*()>>> converters = {
+        {"rebar list", [&] { return (void*)CRbrSearchNimbrelCmd::ConvertResult(rebar); }},
+        {"installation list", [&] { return (void*)CMepSearchNimbrelCmd::ConvertResult(mep); }},
+        {"category tree", [&] { return (void*)ConvertTypeData(tree); }},
+    };
+    for (const auto& c : converters) {
+        SCOPED_TRACE(c.first);
+        // void* deletes nothing; each converter's own type is deleted below.
+        auto run = [&]() -> void* {
+            void* r = c.second();
+            if (c.first[0] == 'c')
+                delete static_cast<std::vector<CorpInfo>*>(r);
+            else
+                delete static_cast<SEARCH_COMP_RES*>(r);
+            return nullptr;
+        };
+        long long failures = 0;
+        std::vector<long long> leaks;
+        for (long long n = 0;; ++n) {
+            long long leaked = 0;
+            bool failed = ConvertFailingAt(n, [&] { return static_cast<char*>(run()); }, leaked);
+            if (leaked)
+                leaks.push_back(n);
+            if (!failed)
+                break;
+            ++failures;
+            ASSERT_LT(n, 100000) << "the conversion never got through";
+        }
+        EXPECT_GT(failures, 3);
+        EXPECT_TRUE(leaks.empty()) << "left blocks behind when allocation " << leaks.front() << " failed ("
+                                   << leaks.size() << " of " << failures << " failure points)";
+    }
+}
+
+namespace {
+
+// A text of n bytes of one ASCII letter.
+std::string Filler(size_t n) { return std::string(n, 'u'); }
+
+}  // namespace
+
+// A reference lets one text or record stand many times in an answer; what
+// the converters build from it is bounded by the answer's size.
+TEST(WsConverterBound, ReferenceFanOutFailsWholeAndKeepsNothing) {
+    Pool p;
+    // 2,000 addresses that are all one 100 KiB text (an answer of 159 KB).
+    char* url = p.Raw(Filler(100 * 1024));
+    auto* file = p.New<ns1__qnFileSimpleInfo>();
+    file->__sizedownloadURLList = 2000;
+    file->downloadURLList = p.Array(std::vector<char*>(2000, url));
+    auto* c = Component<ns1__qnNimbrelInfo>(p, "E", 1);
+    c->componentFileInfo = file;
+    auto* one = p.New<ns1__qnNimbrelResult>();
+    one->__sizecomponentInfoList = 1;
+    one->componentInfoList = p.Array<ns1__qnNimbrelInfo>({c});
+    // 20,000 entries that are all one record with a 10 KB title (611 KB).
+    auto* big = Component<ns1__qnNimbrelInfo>(p, "E", 2);
+    big->title = p.Raw(Filler(10 * 1024));
+    auto* many = p.New<ns1__qnNimbrelResult>();
+    many->__sizecomponentInfoList = 20000;
+    many->componentInfoList = p.Array(std::vector<ns1__qnNimbrelInfo*>(20000, big));
+
+    const struct {
+        const char* name;
+        ns1__qnNimbrelResult* answer;
+        size_t answerBytes;
+    } cases[] = {{"2,000 addresses of one text", one, 159 * 1000}, {"20,000 entries of one record", many, 611 * 1000}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        long long before = alloc::g_live;
+        EXPECT_THROW(CRbrSearchNimbrelCmd::ConvertResult(k.answer, ConversionBudget(k.answerBytes)),
+                     ConversionBoundError);
+        EXPECT_EQ(alloc::g_live, before);
+        // Without references the same answer bytes hold far less; the same
+        // records converted one by one stay well within the bound.
+        std::unique_ptr<SEARCH_COMP_RES> unbounded(CRbrSearchNimbrelCmd::ConvertResult(k.answer, (size_t)-1));
+        ASSERT_NE(unbounded, nullptr);
+    }
+    // A page of ordinary records fits in a bound of a fraction of its bytes.
+    Pool q;
+    ns1__qnNimbrelResult* page = FullRebarPage(q, 200);
+    std::unique_ptr<SEARCH_COMP_RES> res(CRbrSearchNimbrelCmd::ConvertResult(page, ConversionBudget(0) + 200 * 1000));
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res->compList.size(), 200u);
+    EXPECT_EQ(ConversionBudget(1000), 8000u + (4u << 20));
+}
+
+TEST(WsConverterBound, CategoryTreeFanOutIsBoundedToo) {
+    Pool p;
+    auto* group = Group(p, 1, {Big(p, "大类", {Small(p, 1, "小类")})});
+    group->QNComponentBigTypeInfoList[0]->bigTypeInfo->typeName = p.Raw(Filler(10 * 1024));
+    ns1__qnNimbrelTypeData* tree = Tree(p, {Enterprise(p, 1, "E")}, std::vector<ns1__qnCorpCompBigTypeInfo*>(20000, group));
+    long long before = alloc::g_live;
+    EXPECT_THROW(ConvertTypeData(tree, ConversionBudget(600 * 1000)), ConversionBoundError);
+    EXPECT_EQ(alloc::g_live, before);
+}
+
+namespace {
+
+// n enterprises and n groups, the groups in the reverse order, so that a
+// search from the front of the list passes half of it on average.
+ns1__qnNimbrelTypeData* WideTree(Pool& p, int n) {
+    std::vector<ns1__qnEnterpriseInfo*> corps;
+    std::vector<ns1__qnCorpCompBigTypeInfo*> groups;
+    ns1__qnComponentBigTypeInfo* big = Big(p, "梁", {});
+    for (int i = 0; i < n; ++i) {
+        auto* e = p.New<ns1__qnEnterpriseInfo>();
+        e->enterpriseId = p.I(i);
+        corps.push_back(e);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        auto* g = p.New<ns1__qnCorpCompBigTypeInfo>();
+        g->enterpriseId = p.I(i);
+        g->__sizeQNComponentBigTypeInfoList = 1;
+        g->QNComponentBigTypeInfoList = p.Array<ns1__qnComponentBigTypeInfo>({big});
+        groups.push_back(g);
+    }
+    return Tree(p, corps, groups);
+}
+
+double BestSeconds(ns1__qnNimbrelTypeData* tree, size_t expected) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<std::vector<CorpInfo>> corps(ConvertTypeData(tree));
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(corps->size(), expected);
+        EXPECT_EQ(corps->back().bigTypes.size(), 1u);
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+}  // namespace
+
+// Ten times the enterprises and groups take about ten times as long, not a
+// hundred: the groups find their enterprise without a search of the list.
+TEST(WsConvertTypeData, GroupLookupGrowsLinearly) {
+    Pool small, large;
+    ns1__qnNimbrelTypeData* tenThousand = WideTree(small, 10000);
+    ns1__qnNimbrelTypeData* hundredThousand = WideTree(large, 100000);
+    double t10k = BestSeconds(tenThousand, 10000);
+    double t100k = BestSeconds(hundredThousand, 100000);
+    printf("category tree: 10,000 x 10,000 %.1f ms, 100,000 x 100,000 %.1f ms\n", t10k * 1000, t100k * 1000);
+    // Linear gives about 10 (more with cache effects), quadratic about 100.
+    EXPECT_LT(t100k, 50 * std::max(t10k, 1e-4));
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
+#include "Log4C.h"
 #include "NimbrelCommands.h"
 #include "SoapHooks.h"
 
@@ -15,6 +18,18 @@ using namespace wstest;
 namespace {
 
 const SOCKET kFakeSocket = (SOCKET)0x7770;
+
+// A socket bound to 127.0.0.1 on a port the system chose, and its address.
+SOCKET BoundLoopback(sockaddr_in& a) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, (sockaddr*)&a, sizeof(a));
+    int len = sizeof(a);
+    getsockname(s, (sockaddr*)&a, &len);
+    return s;
+}
 
 // State of the fake socket calls of one test.
 struct Fake {
@@ -125,10 +140,7 @@ protected:
     void SetUp() override {
         g_fake = &fake;
         SoapResetSocketCalls();
-        proxy.reset(new QNNimbrelWebServiceServiceSoapBindingProxy);
-        InstallSoapHooks(proxy.get());
-        soap = proxy.get();
-        soap->fclosesocket = FakeClose;
+        FreshContext();
         SoapSocketCalls& c = SoapSockets();
         c.lastError = FakeLastError;
         c.send = FakeSend;
@@ -149,6 +161,16 @@ protected:
         proxy.reset();
         SoapResetSocketCalls();
         g_fake = nullptr;
+    }
+    // A context of its own for each answer: the shut-down line is written
+    // once per answer.
+    void FreshContext() {
+        if (soap)
+            soap->socket = SOAP_INVALID_SOCKET;
+        proxy.reset(new QNNimbrelWebServiceServiceSoapBindingProxy);
+        InstallSoapHooks(proxy.get());
+        soap = proxy.get();
+        soap->fclosesocket = FakeClose;
     }
     SOCKET Open(const char* host = "127.0.0.1", int port = 8080) {
         return SoapOpenHook(soap, "http://127.0.0.1:8080/x", host, port);
@@ -221,6 +243,7 @@ TEST_F(WsHooks, ReceiveRows) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        FreshContext();
         LogCapture rowLog;
         fake.recvCalls = 0;
         fake.recvResults = row.results;
@@ -237,6 +260,15 @@ TEST_F(WsHooks, ReceiveRows) {
         EXPECT_EQ(fake.lastRecvFlags, row.failAlloc ? 0x8 : 0);
     }
     soap->proxy_host = nullptr;
+}
+
+TEST_F(WsHooks, ShutDownLineOnceHoweverOftenTheCloseIsRead) {
+    soap->socket = kFakeSocket;
+    fake.recvResults = {0};
+    char buf[16];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SoapRecvHook(soap, buf, sizeof(buf)), 0u);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"[ERROR]: Server has shut down the connection when recving in gsoap!"});
 }
 
 TEST_F(WsHooks, ReceiveGivesUpAfter100Retries) {
@@ -424,17 +456,7 @@ protected:
         proxy.reset(new QNNimbrelWebServiceServiceSoapBindingProxy);
         InstallSoapHooks(proxy.get());
     }
-    static int ClosedPort() {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = inet_addr("127.0.0.1");
-        bind(s, (sockaddr*)&a, sizeof(a));
-        int len = sizeof(a);
-        getsockname(s, (sockaddr*)&a, &len);
-        closesocket(s);
-        return ntohs(a.sin_port);
-    }
+    static int ClosedPort() { return ClosedLoopbackPort(); }
     std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy;
     LogCapture log;
 };
@@ -482,4 +504,172 @@ TEST_F(WsConnectStep, BeginReceiveWithoutHeaderReleasesNothing) {
     EXPECT_EQ(SoapBeginRecvHook(proxy.get()), SOAP_OK);
     EXPECT_EQ(proxy->header, nullptr);
     soap_end_recv(proxy.get());
+}
+
+namespace {
+
+// A connected pair of real loopback sockets.
+struct SocketPair {
+    SOCKET ours = INVALID_SOCKET, theirs = INVALID_SOCKET;
+    SocketPair() {
+        sockaddr_in a;
+        SOCKET listener = BoundLoopback(a);
+        listen(listener, 1);
+        ours = socket(AF_INET, SOCK_STREAM, 0);
+        connect(ours, (sockaddr*)&a, sizeof(a));
+        theirs = accept(listener, nullptr, nullptr);
+        closesocket(listener);
+    }
+    ~SocketPair() {
+        closesocket(ours);
+        closesocket(theirs);
+    }
+};
+
+// Real calls, except that one call fails the way Winsock reports a full
+// buffer: -1 with WSAEWOULDBLOCK as the thread's socket error.
+int g_failCall = -1;
+int g_calls = 0;
+int WSAAPI SendOnceWouldBlock(SOCKET s, const char* data, int n, int flags) {
+    if (g_calls++ == g_failCall) {
+        WSASetLastError(WSAEWOULDBLOCK);
+        return -1;
+    }
+    return ::send(s, data, n, flags);
+}
+int WSAAPI RecvOnceWouldBlock(SOCKET s, char* data, int n, int flags) {
+    if (g_calls++ == g_failCall) {
+        WSASetLastError(WSAEWOULDBLOCK);
+        return -1;
+    }
+    return ::recv(s, data, n, flags);
+}
+
+std::vector<std::string> g_changingLines;
+// A log line that, like opening a file, leaves another error behind.
+void ChangingSink(const char* line) {
+    g_changingLines.push_back(line);
+    SetLastError(ERROR_ALREADY_EXISTS);
+}
+
+std::string ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The error code the hooks act on is the one of the failed call, whatever
+// the log line did to the thread's error: with the module's real log
+// writer (its file already there, as after any earlier line) and with a
+// sink that changes the error on purpose.
+TEST(WsHooksRealErrors, WouldBlockIsWaitedOutWhateverTheLogLineDoes) {
+    SoapResetSocketCalls();
+    CLog4C* log = CLog4C::GetInstance();
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->Write("[INFO]: transport hooks test: the log file exists", 3), 1);
+    const std::string sendLine = "[ERROR]: Send data to server failed!Error code:10035.";
+    const std::string recvLine = "[ERROR]: Recving from server in gsoap failed!Error code:10035";
+    for (bool realLog : {true, false}) {
+        SCOPED_TRACE(realLog ? "real log writer" : "log line that changes the error");
+        SetSoapLogSink(realLog ? nullptr : ChangingSink);
+        g_changingLines.clear();
+        size_t logSize = ReadAll(log->GetLogPath()).size();
+        std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy(new QNNimbrelWebServiceServiceSoapBindingProxy);
+        InstallSoapHooks(proxy.get());
+        SocketPair pair;
+        proxy->socket = pair.ours;
+
+        std::string data;
+        for (int i = 0; i < 1200; ++i)
+            data += (char)('a' + i % 26);
+        SoapSockets().send = SendOnceWouldBlock;
+        g_calls = 0;
+        g_failCall = 1;
+        EXPECT_EQ(SoapSendHook(proxy.get(), data.data(), data.size()), SOAP_OK);
+        EXPECT_EQ(proxy->errnum, 0);
+        std::string got;
+        char buf[2048];
+        while (got.size() < data.size()) {
+            int r = ::recv(pair.theirs, buf, sizeof(buf), 0);
+            if (r <= 0)
+                break;
+            got.append(buf, (size_t)r);
+        }
+        EXPECT_EQ(got, data);
+
+        ASSERT_EQ(::send(pair.theirs, "answer", 6, 0), 6);
+        SoapSockets().recv = RecvOnceWouldBlock;
+        g_calls = 0;
+        g_failCall = 0;
+        EXPECT_EQ(SoapRecvHook(proxy.get(), buf, sizeof(buf)), 6u);
+        EXPECT_EQ(proxy->errnum, 0);
+        EXPECT_EQ(std::string(buf, 6), "answer");
+
+        if (realLog) {
+            std::string all = ReadAll(log->GetLogPath());
+            std::string added = all.size() >= logSize ? all.substr(logSize) : all;  // another process may restart it
+            EXPECT_NE(added.find(" " + sendLine + "\r\n"), std::string::npos) << added;
+            EXPECT_NE(added.find(" " + recvLine + "\r\n"), std::string::npos) << added;
+        } else {
+            EXPECT_EQ(g_changingLines, (std::vector<std::string>{sendLine, recvLine}));
+        }
+        proxy->socket = SOAP_INVALID_SOCKET;
+        SoapResetSocketCalls();
+    }
+    SetSoapLogSink(nullptr);
+}
+
+// The runtime's error classes as the network library's failure kinds.
+TEST(WsFailureKinds, RuntimeErrorsMapToTheirKind) {
+    std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy(new QNNimbrelWebServiceServiceSoapBindingProxy);
+    struct soap* soap = proxy.get();
+    const struct {
+        const char* name;
+        int error;
+        int status;
+        int kind;
+        int httpStatus;
+    } rows[] = {
+        {"end of input", SOAP_EOF, 200, SOAP_FAILURE_CONNECTION, 0},
+        {"TCP", SOAP_TCP_ERROR, 0, SOAP_FAILURE_CONNECTION, 0},
+        {"not found", 404, 404, SOAP_FAILURE_HTTP_STATUS, 404},
+        {"server error", 500, 500, SOAP_FAILURE_HTTP_STATUS, 500},
+        {"redirect", 307, 307, SOAP_FAILURE_HTTP_STATUS, 307},
+        {"another element in a 200 answer", 200, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"another element in a 202 answer", 202, 202, SOAP_FAILURE_HTTP_STATUS, 202},
+        {"an answer read under status 201", SOAP_OK, 201, SOAP_FAILURE_HTTP_STATUS, 201},
+        {"no result under status 200", SOAP_OK, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"syntax", SOAP_SYNTAX_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"tag mismatch", SOAP_TAG_MISMATCH, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"no tag", SOAP_NO_TAG, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"stray text in a record", SOAP_END_TAG, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"namespace", SOAP_NAMESPACE, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"UTF-8", SOAP_UTF_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"must understand", SOAP_MUSTUNDERSTAND, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"missing id", SOAP_MISSING_ID, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"chunk framing", SOAP_HTTP_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"compression", SOAP_ZLIB_ERROR, 200, SOAP_FAILURE_MALFORMED, 0},
+        {"type", SOAP_TYPE, 200, SOAP_FAILURE_TYPE, 0},
+        {"past the answer checks' bound", 90, 200, SOAP_FAILURE_TOO_LARGE, 0},
+        {"out of memory", SOAP_EOM, 200, SOAP_FAILURE_TOO_LARGE, 0},
+        {"too many entries", SOAP_OCCURS, 200, SOAP_FAILURE_TOO_LARGE, 0},
+        {"too long", SOAP_LENGTH, 200, SOAP_FAILURE_TOO_LARGE, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        soap->error = row.error;
+        soap->status = row.status;
+        SOAP_FAILURE f = ClassifySoapFailure(soap);
+        EXPECT_EQ(f.kind, row.kind);
+        EXPECT_EQ(f.httpStatus, row.httpStatus);
+    }
+    // Past the answer size limit the runtime reports only the end of input.
+    soap->recv_maxlength = 1000;
+    soap->count = 1001;
+    soap->error = SOAP_EOF;
+    EXPECT_EQ(ClassifySoapFailure(soap).kind, SOAP_FAILURE_TOO_LARGE);
+    soap->count = 1000;
+    EXPECT_EQ(ClassifySoapFailure(soap).kind, SOAP_FAILURE_CONNECTION);
+    soap->error = SOAP_OK;
 }

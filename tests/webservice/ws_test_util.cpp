@@ -116,6 +116,18 @@ std::string Envelope(const std::string& bodyContent, const std::string& header) 
            kNamespace + "\">" + header + "<SOAP-ENV:Body>" + bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
+int ClosedLoopbackPort() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, (sockaddr*)&a, sizeof(a));
+    int len = sizeof(a);
+    getsockname(s, (sockaddr*)&a, &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
 std::string HttpAnswer(const std::string& body) {
     std::string env = Envelope(body);
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(env.size()) +

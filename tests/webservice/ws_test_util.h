@@ -37,6 +37,9 @@ private:
     std::thread m_thread;
 };
 
+// A port on 127.0.0.1 that nothing listens on (bound, then closed).
+int ClosedLoopbackPort();
+
 // An HTTP 200 answer with the envelope around body (UTF-8 XML).
 std::string HttpAnswer(const std::string& body);
 // An envelope with the service's prefixes around body content.

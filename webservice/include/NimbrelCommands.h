@@ -4,6 +4,7 @@
 #pragma once
 #include <winsock2.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "CompRecords.h"
@@ -20,6 +21,17 @@ public:
     explicit CNimbrelSoapCmd(void* arg);
     ~CNimbrelSoapCmd() override;
     CString GetServerFaultText() override;
+    SOAP_FAILURE GetFailure() override;
+
+protected:
+    // The converted answer of an operation that returned rc, or null. A
+    // status other than 200 fails the call even when the runtime read an
+    // envelope; a conversion past its bound fails it as well.
+    template <class Convert>
+    void* Accept(int rc, Convert convert);
+
+private:
+    bool m_tooLarge = false;
 };
 
 // Kind 1: the rebar edition's category tree.
@@ -64,7 +76,10 @@ public:
     explicit CRbrSearchNimbrelCmd(void* arg);
     void ArgCharsetConvert() override;
     void* DoSoapCall() override;
+    // The bound is the one of the answer's context (none for a record that
+    // belongs to no context); the second form takes it in bytes.
     static SEARCH_COMP_RES* ConvertResult(const ns1__qnNimbrelResult* answer);
+    static SEARCH_COMP_RES* ConvertResult(const ns1__qnNimbrelResult* answer, size_t budget);
 
 protected:
     template <class Request, class Response, class Call>
@@ -84,6 +99,7 @@ public:
     void ArgCharsetConvert() override;
     void* DoSoapCall() override;
     static SEARCH_COMP_RES* ConvertResult(const ns1__qnNimbrelQueryResult4Mep* answer);
+    static SEARCH_COMP_RES* ConvertResult(const ns1__qnNimbrelQueryResult4Mep* answer, size_t budget);
 
 protected:
     template <class Request, class Response, class Call>
@@ -97,5 +113,15 @@ public:
 };
 
 // The category answer of both editions as the window's tree; null for a
-// null answer.
+// null answer. Bound as ConvertResult's.
 std::vector<CorpInfo>* ConvertTypeData(const ns1__qnNimbrelTypeData* answer);
+std::vector<CorpInfo>* ConvertTypeData(const ns1__qnNimbrelTypeData* answer, size_t budget);
+
+// What the converters may build from one answer: 8 times its bytes plus
+// 4 MiB, far above any real page. References (href) let a small answer
+// stand for far more; past the bound a converter throws this and keeps
+// nothing.
+struct ConversionBoundError : std::length_error {
+    ConversionBoundError() : std::length_error("the answer converts to more than its bound") {}
+};
+size_t ConversionBudget(size_t answerBytes);

@@ -5,6 +5,8 @@
 #include <winsock2.h>
 #include <stddef.h>
 
+#include "SoapCommand.h"
+
 struct soap;
 
 // The socket calls the hooks make. Tests swap single entries to force each
@@ -48,3 +50,7 @@ int SoapBeginRecvHook(struct soap* soap);
 // Puts the hooks and the module's modes on a freshly initialised context:
 // UTF-8 strings both ways, no standard-input/-output fallback.
 void InstallSoapHooks(struct soap* soap);
+
+// Why a call on the context gave no result, from the runtime's error, the
+// HTTP status and how much was received.
+SOAP_FAILURE ClassifySoapFailure(const struct soap* soap);

@@ -3,6 +3,8 @@
 // transport hooks have logged what went wrong.
 #include "NimbrelCommands.h"
 
+#include <new>
+
 #include "NimbrelUtil.h"
 #include "SoapHooks.h"
 
@@ -29,6 +31,30 @@ CString CNimbrelSoapCmd::GetServerFaultText() {
     return CString(ansi);
 }
 
+SOAP_FAILURE CNimbrelSoapCmd::GetFailure() {
+    if (m_tooLarge) {
+        SOAP_FAILURE failure;
+        failure.kind = SOAP_FAILURE_TOO_LARGE;
+        return failure;
+    }
+    return ClassifySoapFailure(this);
+}
+
+template <class Convert>
+void* CNimbrelSoapCmd::Accept(int rc, Convert convert) {
+    // Status 0: an answer read without HTTP (a stream).
+    if (rc != SOAP_OK || (this->status != 0 && this->status != 200))
+        return nullptr;
+    try {
+        return convert();
+    } catch (const ConversionBoundError&) {
+        m_tooLarge = true;
+    } catch (const std::bad_alloc&) {
+        m_tooLarge = true;
+    }
+    return nullptr;
+}
+
 // ---- kind 1 -----------------------------------------------------------
 
 CRbrQueryNimbrelBigTypeCmd::CRbrQueryNimbrelBigTypeCmd(void* arg) : CNimbrelSoapCmd(arg) {}
@@ -36,9 +62,7 @@ CRbrQueryNimbrelBigTypeCmd::CRbrQueryNimbrelBigTypeCmd(void* arg) : CNimbrelSoap
 void* CRbrQueryNimbrelBigTypeCmd::DoSoapCall() {
     ns1__getQNNimbrelTypeData request;
     ns1__getQNNimbrelTypeDataResponse response;
-    if (getQNNimbrelTypeData(&request, &response) != SOAP_OK)
-        return nullptr;
-    return ConvertTypeData(response.return_);
+    return Accept(getQNNimbrelTypeData(&request, &response), [&] { return ConvertTypeData(response.return_); });
 }
 
 // ---- kind 4 -----------------------------------------------------------
@@ -61,9 +85,7 @@ void* CMepQueryNimbrelBigTypeCmd::DoSoapCall() {
     ns1__getQNNimbrelTypeData4Mep request;
     ns1__getQNNimbrelTypeData4MepResponse response;
     request.arg0 = const_cast<char*>(majorName.GetString());
-    if (getQNNimbrelTypeData4Mep(&request, &response) != SOAP_OK)
-        return nullptr;
-    return ConvertTypeData(response.return_);
+    return Accept(getQNNimbrelTypeData4Mep(&request, &response), [&] { return ConvertTypeData(response.return_); });
 }
 
 // ---- search commands --------------------------------------------------
@@ -130,9 +152,7 @@ void* CRbrSearchNimbrelCmd::Run(Call call) {
     request.arg1 = &page.basic;
     request.arg2 = &q.enterpriseId;
     Response response;
-    if (call(&request, &response) != SOAP_OK)
-        return nullptr;
-    return ConvertResult(response.return_);
+    return Accept(call(&request, &response), [&] { return ConvertResult(response.return_); });
 }
 
 template <class Request, class Response, class Call>
@@ -154,9 +174,7 @@ void* CMepSearchNimbrelCmd::Run(Call call) {
     request.arg1 = &page.basic;
     request.arg2 = &q.enterpriseId;
     Response response;
-    if (call(&request, &response) != SOAP_OK)
-        return nullptr;
-    return ConvertResult(response.return_);
+    return Accept(call(&request, &response), [&] { return ConvertResult(response.return_); });
 }
 
 CRbrSearchNimbrelCmd::CRbrSearchNimbrelCmd(void* arg) : CSearchNimbrelCmdBase(arg) {}

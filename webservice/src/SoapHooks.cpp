@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "soapH.h"
@@ -146,6 +147,38 @@ bool EndpointHasHosts(const char* endpoint) {
     }
 }
 
+// What the hooks know of the answer being read on one context, kept as a
+// runtime plug-in so that it lives and dies with the context.
+const char kStateId[] = "nimbrel-transport";
+const int kDrainSeconds = 2;              // how long the close may lag behind an answer
+const size_t kDrainBytes = 1024 * 1024;   // what may follow an answer before we stop reading
+
+struct AnswerState {
+    bool reading = false;     // between the start of receiving and closing the socket
+    bool closeLogged = false; // the shut-down line of this answer is written
+};
+
+void DeleteState(struct soap*, struct soap_plugin* p) { delete static_cast<AnswerState*>(p->data); }
+
+int CopyState(struct soap*, struct soap_plugin* dst, struct soap_plugin* src) {
+    dst->data = new (std::nothrow) AnswerState(*static_cast<AnswerState*>(src->data));
+    return dst->data ? SOAP_OK : SOAP_EOM;
+}
+
+int CreateState(struct soap*, struct soap_plugin* p, void*) {
+    p->id = kStateId;
+    p->data = new (std::nothrow) AnswerState;
+    p->fcopy = CopyState;
+    p->fdelete = DeleteState;
+    return p->data ? SOAP_OK : SOAP_EOM;
+}
+
+AnswerState* StateOf(struct soap* soap) {
+    return soap->plugins ? static_cast<AnswerState*>(soap_lookup_plugin(soap, kStateId)) : nullptr;
+}
+
+std::atomic<int (*)(struct soap*)> g_runtimeClose{nullptr};
+
 }  // namespace
 
 SoapSocketCalls& SoapSockets() { return g_calls; }
@@ -171,6 +204,61 @@ void SoapLog(const char* format, ...) {
     else
         WriteLog4C(line);
 }
+
+namespace {
+
+// The answer checks' own code for an answer past their size or depth bound;
+// no code of the runtime has this value.
+const int kAnswerPastItsBound = 90;
+
+// Once per answer, however often the runtime reads past the close.
+void LogShutDown(struct soap* soap) {
+    AnswerState* state = StateOf(soap);
+    if (state && state->closeLogged)
+        return;
+    if (state)
+        state->closeLogged = true;
+    SoapLog(soap->proxy_host ? "[ERROR]: Proxy has shut down the connection when recving in gsoap!"
+                             : "[ERROR]: Server has shut down the connection when recving in gsoap!");
+}
+
+// The runtime stops reading at the envelope's end tag, or earlier on an
+// error, so whether it meets the server's close depends on how the bytes
+// came in. Reading on to the close (briefly, and only so much) makes the
+// shut-down line as certain as the close itself.
+void ReadToTheClose(struct soap* soap) {
+    char buffer[4096];
+    size_t total = 0;
+    DWORD start = GetTickCount();
+    while (total < kDrainBytes) {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= (DWORD)kDrainSeconds * 1000)
+            return;
+        if (WaitSocket(soap->socket, false, -(int)((kDrainSeconds * 1000 - spent) * 1000)) <= 0)
+            return;
+        int r = g_calls.recv(soap->socket, buffer, (int)sizeof(buffer), 0);
+        if (r == 0) {
+            LogShutDown(soap);
+            return;
+        }
+        if (r < 0)
+            return;  // reset or failed: no orderly shut-down to report
+        total += (size_t)r;
+    }
+}
+
+int SoapCloseHook(struct soap* soap) {
+    AnswerState* state = StateOf(soap);
+    if (state && state->reading) {
+        state->reading = false;
+        if (!state->closeLogged && !soap->is && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP))
+            ReadToTheClose(soap);
+    }
+    int (*close)(struct soap*) = g_runtimeClose.load();
+    return close ? close(soap) : SOAP_OK;
+}
+
+}  // namespace
 
 int SoapSendHook(struct soap* soap, const char* s, size_t n) {
     soap->errnum = 0;
@@ -201,8 +289,8 @@ int SoapSendHook(struct soap* soap, const char* s, size_t n) {
         }
         if (sent == 0)
             continue;
-        SoapLog("[ERROR]: Send data to server failed!Error code:%d.", g_calls.lastError());
-        int err = g_calls.lastError();
+        int err = g_calls.lastError();  // before the log line, which may touch it
+        SoapLog("[ERROR]: Send data to server failed!Error code:%d.", err);
         if (err == WSAEWOULDBLOCK) {
             int r = WaitSocket(sk, true, soap->send_timeout ? soap->send_timeout : -10000);
             if (r == 0 && soap->send_timeout)
@@ -247,18 +335,16 @@ size_t SoapRecvHook(struct soap* soap, char* s, size_t n) {
             SoapLog("[ERROR]: Malloc memory for custom recving failed!Try gsoap own recving method.");
             r = g_calls.recv(soap->socket, s, (int)n, soap->socket_flags);
         }
-        if (r < 0)
-            SoapLog(viaProxy ? "[ERROR]: Recving from proxy in gsoap failed!Error code:%d"
-                             : "[ERROR]: Recving from server in gsoap failed!Error code:%d",
-                    g_calls.lastError());
         if (r == 0) {
-            SoapLog(viaProxy ? "[ERROR]: Proxy has shut down the connection when recving in gsoap!"
-                             : "[ERROR]: Server has shut down the connection when recving in gsoap!");
+            LogShutDown(soap);
             return 0;
         }
         if (r > 0)
             return (size_t)r;
-        int err = g_calls.lastError();
+        int err = g_calls.lastError();  // before the log line, which may touch it
+        SoapLog(viaProxy ? "[ERROR]: Recving from proxy in gsoap failed!Error code:%d"
+                         : "[ERROR]: Recving from server in gsoap failed!Error code:%d",
+                err);
         if (err != WSAEINTR && err != WSAEWOULDBLOCK) {
             soap->errnum = err;
             return 0;
@@ -481,6 +567,10 @@ int SoapConnectHook(struct soap* soap, const char* endpoint, const char* action)
 }
 
 int SoapBeginRecvHook(struct soap* soap) {
+    if (AnswerState* state = StateOf(soap)) {
+        state->reading = true;
+        state->closeLogged = false;
+    }
     // A header belongs to the context's memory (2.8's reader allocates its
     // texts there), so nothing is released here.
     return soap_begin_recv(soap);
@@ -491,11 +581,86 @@ void InstallSoapHooks(struct soap* soap) {
         g_runtimeSend = soap->fsend;
     if (!g_runtimeRecv.load())
         g_runtimeRecv = soap->frecv;
+    if (!g_runtimeClose.load() && soap->fclose != SoapCloseHook)
+        g_runtimeClose = soap->fclose;
+    if (!StateOf(soap))
+        soap_register_plugin_arg(soap, CreateState, nullptr);
     soap->fsend = SoapSendHook;
     soap->frecv = SoapRecvHook;
     soap->fresolve = SoapResolveHook;
     soap->fopen = SoapOpenHook;
+    soap->fclose = SoapCloseHook;
     soap->sendfd = soap->recvfd = -1;
     soap_set_imode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_C_UTFSTRING);
+}
+
+SOAP_FAILURE ClassifySoapFailure(const struct soap* soap) {
+    SOAP_FAILURE failure;
+    failure.kind = SOAP_FAILURE_CONNECTION;
+    // Past the answer size limit the runtime only reports the end of input.
+    if (soap->recv_maxlength && soap->count > soap->recv_maxlength) {
+        failure.kind = SOAP_FAILURE_TOO_LARGE;
+        return failure;
+    }
+    const int error = soap->error;
+    if (error == SOAP_OK || (error >= 200 && error <= 299)) {
+        // A call without an error but no result, or a body that held
+        // something else: an envelope that is no answer, unless the status
+        // itself was wrong.
+        if (soap->status != 0 && soap->status != 200) {
+            failure.kind = SOAP_FAILURE_HTTP_STATUS;
+            failure.httpStatus = soap->status;
+        } else {
+            failure.kind = SOAP_FAILURE_MALFORMED;
+        }
+        return failure;
+    }
+    if (error >= 100 && error < 600) {
+        failure.kind = SOAP_FAILURE_HTTP_STATUS;
+        failure.httpStatus = error;
+        return failure;
+    }
+    switch (error) {
+    case kAnswerPastItsBound:
+    case SOAP_EOM:
+    case SOAP_OCCURS:
+    case SOAP_LENGTH:
+        failure.kind = SOAP_FAILURE_TOO_LARGE;
+        break;
+    case SOAP_TYPE:
+    case SOAP_NULL:
+        failure.kind = SOAP_FAILURE_TYPE;
+        break;
+    case SOAP_TAG_MISMATCH:
+    case SOAP_SYNTAX_ERROR:
+    case SOAP_END_TAG:
+    case SOAP_NO_TAG:
+    case SOAP_MUSTUNDERSTAND:
+    case SOAP_NAMESPACE:
+    case SOAP_NO_DATA:
+    case SOAP_DUPLICATE_ID:
+    case SOAP_MISSING_ID:
+    case SOAP_HREF:
+    case SOAP_HTTP_ERROR:
+    case SOAP_ZLIB_ERROR:
+    case SOAP_DIME_ERROR:
+    case SOAP_DIME_HREF:
+    case SOAP_DIME_MISMATCH:
+    case SOAP_DIME_END:
+    case SOAP_MIME_ERROR:
+    case SOAP_MIME_HREF:
+    case SOAP_MIME_END:
+    case SOAP_VERSIONMISMATCH:
+    case SOAP_UTF_ERROR:
+    case SOAP_FIXED:
+    case SOAP_EMPTY:
+    case SOAP_REQUIRED:
+    case SOAP_PROHIBITED:
+        failure.kind = SOAP_FAILURE_MALFORMED;
+        break;
+    default:
+        break;  // end of input, TCP and socket errors: the connection
+    }
+    return failure;
 }

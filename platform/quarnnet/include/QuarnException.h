@@ -12,6 +12,11 @@ enum QN_ERROR_CODE {
     QN_ERR_DATA = 1006,        // broken data: size or MD5 mismatch (retry may help)
     QN_ERR_TIMEOUT = 1007,     // time-out (retry may help)
     QN_ERR_ADDRESS = 1008,     // refused address or scheme
+    QN_ERR_HTTP_SERVER = 1009, // HTTP 5xx (or busy) without a SOAP fault (retry may help)
+    QN_ERR_HTTP_STATUS = 1010, // any other HTTP status than 200 without a SOAP fault
+    QN_ERR_BAD_ANSWER = 1011,  // not a well-formed SOAP envelope holding the answer (retry may help)
+    QN_ERR_TOO_LARGE = 1012,   // the answer, or what it converts to, is past a bound
+    QN_ERR_TYPE = 1013,        // a value of the wrong type in the answer
 };
 
 class QNNETAPI CQuarnException {

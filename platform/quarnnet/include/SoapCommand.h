@@ -16,6 +16,22 @@ struct ACTION_RESPONSE {
     CString detail;        // the server's raw fault text, if any
 };
 
+// Why a call gave no result, as the command's transport saw it; the runner
+// turns it into the error code and text.
+enum SOAP_FAILURE_KIND {
+    SOAP_FAILURE_NONE = 0,     // nothing known: taken as no connection
+    SOAP_FAILURE_CONNECTION,   // no connection, or it broke before the answer was whole
+    SOAP_FAILURE_HTTP_STATUS,  // an HTTP status other than 200 and no SOAP fault
+    SOAP_FAILURE_MALFORMED,    // not a well-formed SOAP envelope holding the answer
+    SOAP_FAILURE_TOO_LARGE,    // the answer, or what it converts to, is past a bound
+    SOAP_FAILURE_TYPE,         // a value the answer's type does not allow
+};
+
+struct SOAP_FAILURE {
+    int kind = SOAP_FAILURE_NONE;
+    int httpStatus = 0;  // with SOAP_FAILURE_HTTP_STATUS
+};
+
 // Member names stay clear of struct soap's (error, header, path, ...),
 // since commands derive from a gSOAP proxy as well.
 class QNNETAPI CSoapCommand {
@@ -38,6 +54,9 @@ public:
     // The server's fault text of the last call, or empty; commands override
     // it to read their proxy's fault.
     virtual CString GetServerFaultText() { return CString(); }
+    // Why the last call gave no result; commands override it to read their
+    // proxy's error.
+    virtual SOAP_FAILURE GetFailure() { return SOAP_FAILURE(); }
 
     const CString& GetServicePath() const { return m_servicePath; }
     char** GetEndpointSlot() const { return m_endpointSlot; }

@@ -78,6 +78,8 @@ bool CQuarnException::IsRetryable() const {
     case QN_ERR_SERVER:
     case QN_ERR_DATA:
     case QN_ERR_TIMEOUT:
+    case QN_ERR_HTTP_SERVER:
+    case QN_ERR_BAD_ANSWER:
         return true;
     default:
         return false;

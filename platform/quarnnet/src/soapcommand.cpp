@@ -1,6 +1,7 @@
 // The command runner.
 #include <atomic>
 #include <mutex>
+#include <new>
 #include "internal.h"
 #include "NetBase.h"
 #include "QuarnException.h"
@@ -28,6 +29,32 @@ std::string JoinAddress(const CString& base, const CString& path) {
     size_t i = 0;
     while (i < p.size() && p[i] == '/') ++i;
     return b + "/" + p.substr(i);
+}
+
+// The error text of a call that gave neither a result nor a server fault.
+CString FailureText(const SOAP_FAILURE& failure) {
+    CString message;
+    switch (failure.kind) {
+    case SOAP_FAILURE_HTTP_STATUS:
+        if (failure.httpStatus >= 500 || failure.httpStatus == 408 || failure.httpStatus == 429) {
+            message.Format("服务器出错（HTTP %d），请稍后再试！", failure.httpStatus);
+            return CQuarnException::MakeText(QN_ERR_HTTP_SERVER, "Server", "HttpServerError", message);
+        }
+        if (failure.httpStatus >= 400)
+            message.Format("服务器拒绝了请求（HTTP %d），请检查服务地址！", failure.httpStatus);
+        else
+            message.Format("服务器的应答无效（HTTP %d）！", failure.httpStatus);
+        return CQuarnException::MakeText(QN_ERR_HTTP_STATUS, "Server", "HttpStatus", message);
+    case SOAP_FAILURE_MALFORMED:
+        return CQuarnException::MakeText(QN_ERR_BAD_ANSWER, "Server", "BadAnswer",
+                                         "服务器的应答无法识别，请稍后再试！");
+    case SOAP_FAILURE_TOO_LARGE:
+        return CQuarnException::MakeText(QN_ERR_TOO_LARGE, "Server", "TooLarge", "服务器的应答过大，无法读取！");
+    case SOAP_FAILURE_TYPE:
+        return CQuarnException::MakeText(QN_ERR_TYPE, "Server", "TypeError", "服务器的应答数据有误，无法读取！");
+    default:
+        return CQuarnException::MakeText(QN_ERR_NETWORK, "Network", "NoResponse", "无法连接服务器，请检查网络连接！");
+    }
 }
 
 ACTION_RESPONSE* Failure(const CString& text) {
@@ -59,14 +86,17 @@ ACTION_RESPONSE* CSoapCommand::Command() {
     }
     void* result = nullptr;
     bool crashed = false;
+    SOAP_FAILURE failure;
     ++g_runCount;
     try {
         CopyParam();
         ArgCharsetConvert();
         result = DoSoapCall();
+    } catch (const std::bad_alloc&) {
+        crashed = true;
+        failure.kind = SOAP_FAILURE_TOO_LARGE;
     } catch (...) {
         crashed = true;
-        result = nullptr;
     }
     // The endpoint text goes before the proxy part is destroyed.
     if (setEndpoint) *m_endpointSlot = saved;
@@ -84,8 +114,7 @@ ACTION_RESPONSE* CSoapCommand::Command() {
     } else if (!fault.IsEmpty()) {
         text = CQuarnException::MakeText(QN_ERR_SERVER, "Server", "ServerFault", fault);
     } else {
-        text = CQuarnException::MakeText(QN_ERR_NETWORK, "Network", "NoResponse",
-                                         "无法连接服务器，请检查网络连接！");
+        text = FailureText(crashed ? failure : GetFailure());
     }
     ACTION_RESPONSE* r = Failure(text);
     r->detail = fault;
