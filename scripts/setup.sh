@@ -10,7 +10,7 @@ packages=(
   cmake make ninja-build pkg-config dpkg-dev
   mingw-w64 g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-utils
-  gsoap googletest
+  gsoap googletest patch
   locales fonts-wqy-microhei
 )
 

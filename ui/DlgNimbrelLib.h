@@ -120,6 +120,8 @@ public:
 
     // Shared steps of the queries.
     void ShowQueryResult(const SEARCH_RESULT& result);
+    // An answer with no fault, no text and no records: nothing to show.
+    static bool IsEmptyAnswer(const SEARCH_RESULT& result);
     void ShowMessageRow(const CString& text);
     void SortPageByApplied(SEARCH_COMP_RES& page, bool ascending);
     CompInfo GetPageRecord(int row);

@@ -32,9 +32,9 @@ LRESULT CDlgNimbrelLib::OnPageChange(WPARAM, LPARAM lParam)
     bean->searchArg.page = wanted;
     SEARCH_RESULT result;
     bean->QueryCurrentPage(result);
-    if (result.status != 0) {
-        // The list still shows the old page; so does the bean, so that the
-        // same page can be asked for again.
+    if (result.status != 0 || IsEmptyAnswer(result)) {
+        // The list still shows the old page; so do the bean and the pager,
+        // so that the same page can be asked for again.
         bean->searchArg.page = previous;
         return 1;
     }

@@ -24,6 +24,11 @@ CString CDlgNimbrelLib::GetHintText()
     return text;
 }
 
+bool CDlgNimbrelLib::IsEmptyAnswer(const SEARCH_RESULT& result)
+{
+    return result.status == 0 && result.message.IsEmpty() && (result.total <= 0 || result.compList.empty());
+}
+
 void CDlgNimbrelLib::ShowQueryResult(const SEARCH_RESULT& result)
 {
     if (result.status != 0 || !list)
@@ -126,9 +131,9 @@ void CDlgNimbrelLib::OnRefresh()
         searchBar->HideBusy();
     if (!ok || !tree)
         return;
+    // The page changes in the result step only: an empty answer without a
+    // text leaves the list, the page and the pager as they were.
     corps = res.corps;
-    page.total = res.total;
-    page.compList = res.compList;
 
     tree->SetRedraw(FALSE);
     FillCategoryTree(corps);

@@ -169,6 +169,22 @@ TEST_F(StartDataTest, LocateRunWithEmptyTreeStillSearches) {
     EXPECT_EQ("柱", bean->searchArg.bigTypeName);
 }
 
+TEST_F(StartDataTest, LocateRunWhosePageIsNotFoundFails) {
+    ASSERT_TRUE(Service().SetScenario(kAdvOp, "notfound", 1));
+    LOCATE_COMP_ARG tip;
+    tip.enterpriseId = 1;
+    tip.bigTypeName = "梁";
+    tip.title = "无此构件";
+    std::vector<CorpInfo> corps;
+    LINK_TEXTS links;
+    EXPECT_EQ(0, bean->GetGuideInitData(corps, links, &tip));
+    EXPECT_TRUE(corps.empty()) << "the caller's tree stays as it was";
+    EXPECT_TRUE(links.link1Url.IsEmpty());
+    EXPECT_EQ(1, SoapCount(kAdvOp)) << "not-found is not retried";
+    EXPECT_TRUE(bean->advPageCache.empty());
+    EXPECT_TRUE(bean->pageCache.empty());
+}
+
 class RefreshTest : public BeanServiceTest {
 protected:
     void SetUp() override {
@@ -256,5 +272,57 @@ TEST_F(RefreshTest, FailedRefreshLeavesTheBeanAlone) {
     EXPECT_TRUE(bean->searchArg == before);
     EXPECT_EQ(1u, bean->advPageCache.size());
 }
+
+struct KeepCase {
+    const char* name;
+    int enterpriseId;
+    const char* bigType;
+    const char* smallType;
+    int advanced;
+    // The condition the page search goes out with.
+    int wantEnterprise;
+    const char* wantBig;
+    const char* wantSmall;
+    const char* wantTitle;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class RefreshKeep : public RefreshTest, public ::testing::WithParamInterface<KeepCase> {};
+
+// The selection is tested against the new tree only in advanced mode with
+// an enterprise; a selection that is gone gives way to the default (1, 梁)
+// as a whole, the title included.
+TEST_P(RefreshKeep, KeepsOrReplacesTheSelection) {
+    const KeepCase& c = GetParam();
+    REFRESH_SELECTION sel = Selection(c.enterpriseId, c.bigType, c.smallType, c.advanced);
+    sel.cond.title = "框";
+    REFRESH_RES res;
+    ASSERT_NE(0, bean->Refresh(sel, res));
+    EXPECT_EQ(c.wantEnterprise, res.searchArg.enterpriseId);
+    EXPECT_EQ(c.wantBig, res.searchArg.bigTypeName);
+    EXPECT_EQ(c.wantSmall, res.searchArg.smallTypeName);
+    EXPECT_EQ(c.wantTitle, res.searchArg.title);
+    EXPECT_TRUE(bean->searchArg == res.searchArg);
+    EXPECT_EQ(c.advanced, bean->advanced);
+    std::vector<sampleservice::LoggedRequest> searches = Service().ReadLog("soap");
+    ASSERT_EQ(2u, searches.size());
+    EXPECT_EQ(c.advanced ? kAdvOp : kListOp, searches[1].op);
+    EXPECT_EQ(c.wantBig, searches[1].Get("arg0.bigTypeName"));
+    EXPECT_EQ(c.wantSmall, searches[1].Get("arg0.smallTypeName"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, RefreshKeep,
+    ::testing::Values(
+        KeepCase{"SmallTypeStillThere", 2, "梁", "连梁", 1, 2, "梁", "连梁", "框"},
+        KeepCase{"BigTypeStillThere", 2, "基础", "", 1, 2, "基础", "", "框"},
+        KeepCase{"BothNamesEmpty", 2, "", "", 1, 2, "", "", "框"},
+        KeepCase{"EnterpriseGone", 99, "梁", "", 1, 1, "梁", "", ""},
+        KeepCase{"BigTypeGone", 2, "墙", "", 1, 1, "梁", "", ""},
+        KeepCase{"SmallTypeGone", 2, "梁", "次梁", 1, 1, "梁", "", ""},
+        KeepCase{"AdvancedWithoutEnterprise", -1, "不存在的大类", "", 1, -1, "不存在的大类", "", "框"},
+        KeepCase{"KeywordModeIsNotTested", 99, "不存在的大类", "", 0, 99, "不存在的大类", "", "框"}),
+    [](const ::testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -63,27 +63,38 @@ TEST_F(HostMainWindow, NoneWhenOnlyHiddenPopupOrOwnedWindows) {
     EXPECT_EQ(GetModalParentWnd(), nullptr);
 }
 
+namespace {
+void ToBottom(HWND h) { SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
+}  // namespace
+
 TEST_F(HostMainWindow, TwoQualifyingWindowsTheLastEnumeratedWinsAndIsCached) {
-    HWND a = Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    HWND b = Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    Keep(Make(WS_POPUP | WS_VISIBLE));
-    HWND expected = LastQualifying();
-    ASSERT_TRUE(expected == a || expected == b);
+    // EnumWindows walks the Z order from the top down, so the lowest
+    // qualifying window is the last one seen; either of the two may be it.
+    for (int lowest = 0; lowest < 2; ++lowest) {
+        g_hHostMainWnd = nullptr;
+        HWND two[2] = {Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE)), Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE))};
+        HWND popup = Keep(Make(WS_POPUP | WS_VISIBLE));
+        ToBottom(two[lowest]);
+        ToBottom(popup);  // lower still, but a popup never qualifies
+        HWND expected = two[lowest];
 
-    CWnd* found = GetHostMainWnd();
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->GetSafeHwnd(), expected);
-    EXPECT_EQ(g_hHostMainWnd, expected);
+        CWnd* found = GetHostMainWnd();
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetSafeHwnd(), expected) << "lowest " << lowest;
+        EXPECT_EQ(g_hHostMainWnd, expected);
 
-    // A newer qualifying window does not replace the cached one.
-    Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    EXPECT_EQ(GetHostMainWnd()->GetSafeHwnd(), expected);
+        // A newer qualifying window, even a lower one, does not replace the cached one.
+        HWND newer = Keep(Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        ToBottom(newer);
+        EXPECT_EQ(GetHostMainWnd()->GetSafeHwnd(), expected);
 
-    // Once the cached window is gone the lookup runs again.
-    DestroyWindow(expected);
-    HWND next = LastQualifying();
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(GetHostMainWnd()->GetSafeHwnd(), next);
+        // Once the cached window is gone the lookup runs again.
+        DestroyWindow(expected);
+        EXPECT_EQ(GetHostMainWnd()->GetSafeHwnd(), newer);
+        for (HWND h : windows)
+            if (IsWindow(h)) DestroyWindow(h);
+        windows.clear();
+    }
 }
 
 TEST_F(HostMainWindow, ModalParentIsTheLastActivePopup) {

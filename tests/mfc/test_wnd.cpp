@@ -214,3 +214,75 @@ TEST(CWnd, DescendantWindowAtAnyDepth) {
     EXPECT_EQ(top.GetDescendantWindow(8), nullptr);
     top.DestroyWindow();
 }
+
+namespace {
+struct CenterCase {
+    const char* name;
+    RECT workArea;
+    RECT owner;      // screen rectangle of the owner
+    bool ownerShown;
+    SIZE window;
+    POINT expected;  // top-left after CenterWindow
+};
+
+void PrintTo(const CenterCase& c, std::ostream* os) { *os << c.name; }
+
+class CenterWindowTest : public ::testing::TestWithParam<CenterCase> {
+protected:
+    void SetUp() override { ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0); }
+    void TearDown() override { ::SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved, 0); }
+    RECT saved = {};
+};
+
+TEST_P(CenterWindowTest, CentresOnTheOwnerInsideTheWorkArea) {
+    const CenterCase& c = GetParam();
+    RECT area = c.workArea;
+    ASSERT_TRUE(::SystemParametersInfoA(SPI_SETWORKAREA, 0, &area, 0));
+    HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED | (c.ownerShown ? WS_VISIBLE : 0),
+                                   c.owner.left, c.owner.top, c.owner.right - c.owner.left,
+                                   c.owner.bottom - c.owner.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "centred", WS_POPUP, 5, 5, c.window.cx, c.window.cy, owner, nullptr));
+    w.CenterWindow();
+    RECT r;
+    w.GetWindowRect(&r);
+    EXPECT_EQ(c.expected.x, r.left);
+    EXPECT_EQ(c.expected.y, r.top);
+    EXPECT_EQ(c.window.cx, r.right - r.left) << "the size stays";
+    w.DestroyWindow();
+    ::DestroyWindow(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, CenterWindowTest,
+    ::testing::Values(
+        // Centred on a small owner at the origin, the window would start at -300,-210.
+        CenterCase{"OwnerAtTheOrigin", {0, 0, 1600, 960}, {0, 0, 400, 300}, true, {1000, 720}, {0, 0}},
+        CenterCase{"OwnerAtTheFarCorner", {0, 0, 1600, 960}, {1200, 660, 1600, 960}, true, {1000, 720}, {600, 240}},
+        CenterCase{"OwnerInTheMiddle", {0, 0, 1600, 960}, {600, 330, 1000, 630}, true, {800, 600}, {400, 180}},
+        CenterCase{"WorkAreaAwayFromTheOrigin", {100, 50, 1500, 900}, {0, 0, 400, 300}, true, {1000, 720}, {100, 50}},
+        CenterCase{"WorkAreaAwayFromTheOriginFarCorner", {100, 50, 1500, 900}, {1200, 700, 1600, 1000}, true,
+                   {1000, 720}, {500, 180}},
+        // Larger than the work area: its top-left corner stays visible.
+        CenterCase{"LargerThanTheWorkArea", {0, 0, 800, 600}, {0, 0, 400, 300}, true, {1000, 720}, {0, 0}},
+        // A hidden owner does not count: centred in the work area.
+        CenterCase{"HiddenOwner", {0, 0, 1600, 960}, {0, 0, 400, 300}, false, {1000, 720}, {300, 120}}),
+    [](const ::testing::TestParamInfo<CenterCase>& info) { return std::string(info.param.name); });
+
+TEST(CWnd, CenterWindowOfAChildUsesItsParentsClientArea) {
+    CWnd top;
+    ASSERT_TRUE(CreatePopup(top, 400, 300));
+    RECT client;
+    top.GetClientRect(&client);
+    HWND child = ::CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 100, 60, top.m_hWnd, nullptr, nullptr, nullptr);
+    CWnd* wrapped = CWnd::FromHandle(child);
+    wrapped->CenterWindow();
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, top.m_hWnd, (LPPOINT)&r, 2);
+    EXPECT_EQ(client.right / 2 - 50, r.left);
+    EXPECT_EQ(client.bottom / 2 - 30, r.top);
+    top.DestroyWindow();
+}
+}  // namespace

@@ -2,6 +2,7 @@
 // names, cancel.
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include "loopback_http.h"
 #include "QuarnNet.h"
 #include "QuarnNetTest.h"
@@ -191,10 +192,27 @@ TEST_F(CloudPic, CancelOnTheWindowsThreadDoesNotDeadlockWithASendingWorker) {
     CCloudPicMng mng(false, folder.c_str());
     mng.GetPic("w.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY, rx.wnd);
     // Not pumping: once the file is in place the worker blocks sending to us.
-    for (int i = 0; i < 300 && !Exists(folder + "\\w.jpg"); ++i) Sleep(50);
-    Sleep(100);
+    bool sending = false;
+    for (int i = 0; i < 400 && !sending; ++i) {
+        sending = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+        if (!sending) Sleep(25);
+    }
+    ASSERT_TRUE(sending) << "the worker never sent its message";
+    // A deadlock here would hang the whole run: end the process with a word instead.
+    HANDLE joined = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([joined] {
+        if (WaitForSingleObject(joined, 30000) != WAIT_OBJECT_0) {
+            fprintf(stderr, "CancelAllThread and the sending worker wait on each other\n");
+            fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    });
     mng.CancelAllThread();   // takes the sent message while it joins
-    EXPECT_LE(rx.paths.size(), 1u);
+    SetEvent(joined);
+    watchdog.join();
+    CloseHandle(joined);
+    ASSERT_EQ(1u, rx.paths.size());
+    EXPECT_EQ(folder + "\\w.jpg", rx.paths[0]);
 }
 
 TEST_F(CloudPic, SynchronousModeReturnsThePath) {

@@ -245,8 +245,13 @@ TEST(RbrMyAddCompTip, CentresOnItsParent) {
 class LinkProbe : public QNTipLink {
 public:
     int paints = 0;
+    int opens = 0;  // the base's own click handling opens a target
     BOOL Tracking() const { return m_bTracking; }
     BOOL Hover() const { return m_bHover; }
+    BOOL OpenLink() override {
+        ++opens;
+        return FALSE;
+    }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -306,8 +311,17 @@ TEST_F(TipLinkTest, ClickReportsTheLinksIdToItsOwner) {
 }
 
 TEST_F(TipLinkTest, ClickWithoutOwnerDoesNothingElse) {
+    ui.Run([&] {
+        link.notify = &recorder;
+        link.SetURL("http://127.0.0.1:1/none");
+    });
     ClickLink();
-    EXPECT_TRUE(recorder.clicks.empty());
+    ASSERT_EQ((std::vector<int>{4050}), recorder.clicks);
+    // The owner gone: no report, and the link never acts on the click itself.
+    ui.Run([&] { link.notify = nullptr; });
+    ClickLink();
+    EXPECT_EQ((std::vector<int>{4050}), recorder.clicks);
+    EXPECT_EQ(0, ui.Call([&] { return link.opens; }));
     EXPECT_TRUE(::IsWindow(link.m_hWnd));
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <memory>
 #include "CNimbrelService.h"
+#include "DlgCompSummary.h"
 #include "DlgNimbrelLib.h"
 #include "NetBase.h"
 #include "NimbrelBean.h"
@@ -16,6 +17,7 @@
 #include "QnCompTree.h"
 #include "QnComponentList.h"
 #include "QuarnNetTest.h"
+#include "freed_watch.h"
 #include "lib_test_support.h"
 #include "ui_harness.h"
 #include "test_util.h"
@@ -299,7 +301,7 @@ TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
     CNimbrelService svc(&host);
     uih::UiThread ui;
     bool firstRun = true, secondRun = false;
-    CString selKey;
+    CString selKey, beforeTop;
     int beforeScroll = 0;
     uih::JobPtr job4 = ui.Post([&] { firstRun = svc.OpenLibrary(); });
     [&] {
@@ -308,9 +310,15 @@ TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
         ui.Run([&] {
             CQnCompTree* tree = dlg->GetTree();
             SelectNodeAsUser(dlg, FindNode(tree, 1, "梁", "次梁"));
-            ::SendMessageA(tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, (LPARAM)FindNode(tree, 1, "柱", nullptr));
-            dlg->GetList()->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            // Every big type open, so that the tree can scroll; then scrolled down.
+            HTREEITEM first = FindNode(tree, 1, nullptr, nullptr);
+            for (HTREEITEM b = TreeNext(tree, first, TVGN_CHILD); b; b = TreeNext(tree, b, TVGN_NEXT))
+                ::SendMessageA(tree->GetSafeHwnd(), TVM_EXPAND, TVE_EXPAND, (LPARAM)b);
+            ::SendMessageA(tree->GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4), 0);
             beforeScroll = ::GetScrollPos(tree->GetSafeHwnd(), SB_VERT);
+            EXPECT_GT(beforeScroll, 0) << "the tree did not scroll";
+            beforeTop = TreeNode(tree, TreeNext(tree, nullptr, TVGN_FIRSTVISIBLE))->text;
+            dlg->GetList()->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             EXPECT_FALSE(svc.ShowLibrary(false));  // parks from inside the modal run
         });
     }();
@@ -334,6 +342,8 @@ TEST_F(LibraryWindow, ParkAndRestoreBringBackTheWindowWithoutAServerRequest)
             EXPECT_TRUE(::SendMessageA(tree->GetSafeHwnd(), TVM_GETITEMSTATE, (WPARAM)col, TVIS_EXPANDED) &
                         TVIS_EXPANDED);
             EXPECT_EQ(beforeScroll, ::GetScrollPos(tree->GetSafeHwnd(), SB_VERT));
+            // Scrolled for real, not only the thumb: the same node is at the top.
+            EXPECT_EQ(beforeTop, TreeNode(tree, TreeNext(tree, nullptr, TVGN_FIRSTVISIBLE))->text);
             EXPECT_EQ(3u, dlg->GetPage().compList.size());
             EXPECT_EQ(3, dlg->GetList()->GetItemCount());
             EXPECT_EQ(1, (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED));
@@ -415,6 +425,7 @@ TEST_F(LibraryWindow, HostilePictureNamesNeverReachOutsideThePictureFolder)
         // A victim beside the picture folder and a damaged picture inside it.
         std::string victim = folder + "\\..\\uiwin_victim.jpg";
         std::string damaged = folder + "\\uiwin_damaged.jpg";
+        std::string damagedGet;  // the address path of the damaged row's picture
         CreateDirectoryA(folder.c_str(), nullptr);
         ASSERT_TRUE(testutil::WriteFile(victim, "not a picture"));
         ASSERT_TRUE(testutil::WriteFile(damaged, "not a picture either"));
@@ -430,12 +441,26 @@ TEST_F(LibraryWindow, HostilePictureNamesNeverReachOutsideThePictureFolder)
             CompFileInfo& last = page.compList.back().componentPictureInfo;
             last.alias = "uiwin_damaged";
             last.size = 20;
+            ASSERT_FALSE(last.downloadURLList.empty());
+            damagedGet = last.downloadURLList[0].substr(g_service->HostAddress().size());
             dlg->page = page;
             dlg->FillComponentPage(dlg->page);
         });
-        // The damaged file is deleted and asked for again; the victim stays.
-        EXPECT_TRUE(uih::WaitUntil([&] { return GetFileAttributesA(damaged.c_str()) == INVALID_FILE_ATTRIBUTES ||
-                                           !g_service->ReadLog("get").empty(); }));
+        // The damaged file is deleted and asked for again (its declared size
+        // is not the served one, so nothing comes back); the victim stays.
+        EXPECT_TRUE(uih::WaitUntil([&] {
+            for (const sampleservice::LoggedRequest& r : g_service->ReadLog("get"))
+                if (r.Get("path") == damagedGet)
+                    return true;
+            return false;
+        })) << "the damaged picture was not asked for again: " << damagedGet;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(damaged.c_str())) << "the damaged file stays";
+        ui.Run([&] {
+            int row = (int)dlg->GetPage().compList.size() - 1;
+            CQnCompPicCtrl* pic =
+                dynamic_cast<CQnCompPicCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetPictureColumn()));
+            EXPECT_FALSE(pic && pic->bitmap) << "the damaged row shows a picture";
+        });
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(victim.c_str()));
         for (const sampleservice::LoggedRequest& r : g_service->ReadLog("get"))
             EXPECT_EQ(std::string::npos, r.Get("path").find("victim")) << r.Get("path");
@@ -705,3 +730,601 @@ TEST_F(LibraryWindowMessages, AnArrivedPictureFillsExactlyTheRowsOfItsFileName)
     });
     job->WaitOrDie(60000);
 }
+
+namespace {
+
+// Opens the library on ui, runs body with its window and closes it
+// (unless body did).
+void WithLibrary(LibraryWindow* fixture, uih::UiThread& ui, CNimbrelService& svc,
+                 const std::function<void(CDlgNimbrelLib*)>& body)
+{
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = fixture->WaitForWindow(ui, svc);
+    if (dlg) {
+        body(dlg);
+        ui.Run([&] { if (::IsWindow(dlg->GetSafeHwnd())) dlg->CloseLibrary(); });
+    }
+    job->WaitOrDie(60000);
+    ASSERT_TRUE(dlg);
+}
+
+// Chooses a page through the pager as the user does; returns once the
+// window has answered. UI thread.
+void ChoosePage(CDlgNimbrelLib* dlg, int pageNo)
+{
+    CRect r = dlg->pager->GetPageButtonRect(pageNo);
+    ASSERT_FALSE(r.IsRectEmpty()) << "no button for page " << pageNo;
+    LPARAM at = MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y);
+    ::SendMessageA(dlg->pager->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(dlg->pager->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+}
+
+struct EmptyAnswerCase {
+    const char* name;
+    bool pageChange;       // else a refresh
+    const char* scenario;  // how the page search is answered
+    bool messageRow;       // the answer carries the server's not-found text
+};
+
+void PrintTo(const EmptyAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryWindowEmptyAnswer : public LibraryWindow, public ::testing::WithParamInterface<EmptyAnswerCase> {};
+
+TEST_P(LibraryWindowEmptyAnswer, TheListThePageAndThePagerAgree)
+{
+    const EmptyAnswerCase& c = GetParam();
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithEnterprisePage(this, ui, svc, &LibraryWindow::WaitForWindow, [&](CDlgNimbrelLib* dlg) {
+        ASSERT_EQ(28, ui.Call([&] { return dlg->GetPage().total; }));
+        ASSERT_TRUE(g_service->SetScenario(sampleservice::kGetInfoList4Advanced, c.scenario, 1));
+        g_service->ClearLog();
+        ui.Run([&] {
+            if (c.pageChange)
+                ChoosePage(dlg, 2);
+            else
+                dlg->OnRefresh();
+        });
+        int searches = 0;
+        for (const sampleservice::LoggedRequest& r : Soap())
+            searches += r.op == sampleservice::kGetInfoList4Advanced;
+        ASSERT_EQ(1, searches) << "the page search was not made";
+        ui.Run([&] {
+            CQnComponentList* list = dlg->GetList();
+            const SEARCH_COMP_RES& page = dlg->GetPage();
+            if (c.messageRow) {
+                EXPECT_EQ(0, page.total);
+                EXPECT_TRUE(page.compList.empty());
+                EXPECT_EQ(1, list->GetItemCount());
+                EXPECT_EQ(0, dlg->pager->GetCurPage());
+                EXPECT_EQ(0, dlg->pager->GetTotal());
+                return;
+            }
+            // The previous page stays, with its records, and the pager on it.
+            EXPECT_EQ(28, page.total);
+            ASSERT_EQ(20u, page.compList.size());
+            EXPECT_EQ(20, list->GetItemCount());
+            EXPECT_EQ("1", RowTexts(list, 0)[0]);
+            EXPECT_EQ(1, dlg->pager->GetCurPage());
+            EXPECT_EQ(28, dlg->pager->GetTotal());
+            EXPECT_EQ(1, dlg->bean->searchArg.page);
+            // The rows still answer: a picture finds its row, a local sort keeps them.
+            CString picture = dlg->GetPicFolder() + "\\" +
+                              PictureFileName(page.compList[3].componentPictureInfo.alias).c_str();
+            EXPECT_EQ(3, dlg->FindPictureRow(picture));
+            dlg->OnClickSortColumn(dlg->curConfig->GetApplyColumn(), "应用", true, list);
+            EXPECT_EQ(20u, dlg->GetPage().compList.size());
+            EXPECT_EQ(20, list->GetItemCount());
+        });
+        if (c.pageChange && !c.messageRow) {
+            // The same page can be chosen again, and now it comes.
+            ui.Run([&] { ChoosePage(dlg, 2); });
+            ui.Run([&] {
+                EXPECT_EQ(8u, dlg->GetPage().compList.size());
+                EXPECT_EQ(8, dlg->GetList()->GetItemCount());
+                EXPECT_EQ("21", RowTexts(dlg->GetList(), 0)[0]);
+                EXPECT_EQ(2, dlg->pager->GetCurPage());
+                EXPECT_EQ(2, dlg->bean->searchArg.page);
+            });
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LibraryWindowEmptyAnswer,
+    ::testing::Values(EmptyAnswerCase{"RefreshEmpty", false, "emptylist", false},
+                      EmptyAnswerCase{"RefreshNotFound", false, "notfound", true},
+                      EmptyAnswerCase{"PageChangeEmpty", true, "emptylist", false},
+                      EmptyAnswerCase{"PageChangeNotFound", true, "notfound", true}),
+    [](const ::testing::TestParamInfo<EmptyAnswerCase>& info) { return std::string(info.param.name); });
+
+// The visible summary dialog of the calling thread, or null.
+CDlgCompSummary* FindSummaryDialog()
+{
+    CDlgCompSummary* found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND h, LPARAM out) -> BOOL {
+        CDlgCompSummary* dlg = dynamic_cast<CDlgCompSummary*>(CWnd::FromHandlePermanent(h));
+        if (dlg && ::IsWindowVisible(h)) {
+            *reinterpret_cast<CDlgCompSummary**>(out) = dlg;
+            return FALSE;
+        }
+        return TRUE;
+    }, (LPARAM)&found);
+    return found;
+}
+
+struct OwnerCase {
+    const char* name;
+    RECT owner;  // the host's main window, in screen coordinates
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryWindowPlacement : public LibraryWindow, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(LibraryWindowPlacement, TheWindowAndTheSummaryStayInsideTheWorkArea)
+{
+    const OwnerCase& c = GetParam();
+    RECT area;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    auto expectInside = [&](HWND h, const char* what) {
+        RECT r;
+        ::GetWindowRect(h, &r);
+        EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+            << what << " at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+    };
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    HWND main = ui.Call([&] {
+        g_hHostMainWnd = nullptr;
+        return ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, c.owner.left, c.owner.top,
+                                 c.owner.right - c.owner.left, c.owner.bottom - c.owner.top, nullptr, nullptr,
+                                 nullptr, nullptr);
+    });
+    ASSERT_TRUE(main);
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        ASSERT_EQ(main, ui.Call([] { return GetHostMainWnd() ? GetHostMainWnd()->GetSafeHwnd() : nullptr; }));
+        expectInside(dlg->GetSafeHwnd(), "the library window");
+        HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
+        int detail = ui.Call([&] { return dlg->curConfig->GetDetailColumn(); });
+        uih::ClickListCell(listWnd, 0, detail);
+        CDlgCompSummary* summary = nullptr;
+        uih::WaitUntil([&] {
+            summary = ui.Call([] { return FindSummaryDialog(); });
+            return summary != nullptr;
+        }, 20000);
+        ASSERT_TRUE(summary) << "the summary dialog did not open";
+        HWND summaryWnd = ui.Call([&] { return summary->GetSafeHwnd(); });
+        RECT r;
+        ::GetWindowRect(summaryWnd, &r);
+        EXPECT_EQ(800, r.right - r.left);
+        expectInside(summaryWnd, "the summary dialog");
+        uih::CloseDialog(summaryWnd, IDCANCEL);
+        EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(summaryWnd); })) << "the summary dialog stays";
+        ui.Run([&] { dlg->CloseLibrary(); });
+    });
+    ui.Run([&] {
+        ::DestroyWindow(main);
+        g_hHostMainWnd = nullptr;
+    });
+}
+
+// The work area is 1600 by 960; the library window is 1000 wide.
+INSTANTIATE_TEST_SUITE_P(
+    Owners, LibraryWindowPlacement,
+    ::testing::Values(OwnerCase{"AtTheOrigin", {0, 0, 400, 300}},
+                      OwnerCase{"AtTheWorkAreasFarCorner", {1200, 660, 1600, 960}}),
+    [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// The service's library operations: the edition gate, a start that fails,
+// a second open after a close, and deleting the service after a park.
+namespace {
+
+class LibraryService : public LibraryWindow {
+protected:
+    void SetUp() override
+    {
+        LibraryWindow::SetUp();
+        uiwin::ClearFreeWatch();
+        // A failed start must not wait on the error presentation's message box.
+        QNTest_SetExceptionAnswer(0, IDCANCEL);
+    }
+    void TearDown() override
+    {
+        QNTest_ClearExceptionAnswers();
+        QNTest_CancelNextWaits(0);
+        uiwin::ClearFreeWatch();
+        LibraryWindow::TearDown();
+    }
+    // Runs OpenLibrary on ui; a window that opens instead is closed and
+    // reported. Returns the result, false when it did not come.
+    bool OpenWithoutWindow(uih::UiThread& ui, CNimbrelService& svc)
+    {
+        bool opened = false;
+        uih::JobPtr job = ui.Post([&] { opened = svc.OpenLibrary(); });
+        if (!job->Wait(30000)) {
+            ADD_FAILURE() << "OpenLibrary showed a window";
+            ui.Run([&] {
+                if (svc.libDlg && ::IsWindow(svc.libDlg->GetSafeHwnd()))
+                    svc.libDlg->CloseLibrary();
+            });
+            job->WaitOrDie(30000);
+        }
+        return opened;
+    }
+};
+
+TEST_F(LibraryService, OtherEditionsOpenNothingAndAnswerTrue)
+{
+    for (const char* product : {"0", "3", "7"}) {
+        QNTest_SetSetting("ProductId", product);
+        TestHost host;
+        CNimbrelService svc(&host);
+        uih::UiThread ui;
+        EXPECT_TRUE(OpenWithoutWindow(ui, svc)) << "product " << product;
+        EXPECT_EQ(nullptr, svc.bean) << "product " << product;
+        EXPECT_EQ(nullptr, svc.libDlg) << "product " << product;
+        EXPECT_FALSE(ui.Call([&] { return svc.ShowLibrary(true); })) << "product " << product;
+    }
+    EXPECT_EQ(0u, Soap().size());
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+}
+
+struct FailedStartCase {
+    const char* name;
+    const char* scenario;  // the category query's answer, or null
+    bool cancel;           // the user cancels the progress wait
+};
+
+void PrintTo(const FailedStartCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryFailedStart : public LibraryService, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(LibraryFailedStart, AnswersTrueWithoutAWindow)
+{
+    const FailedStartCase& c = GetParam();
+    if (c.scenario)
+        ASSERT_TRUE(g_service->SetScenario(sampleservice::kGetTypeData, c.scenario, 1, 300));
+    if (c.cancel)
+        QNTest_CancelNextWaits(1);
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    EXPECT_TRUE(OpenWithoutWindow(ui, svc));
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+    ASSERT_TRUE(svc.libDlg);
+    EXPECT_FALSE(::IsWindow(svc.libDlg->GetSafeHwnd()));
+    EXPECT_FALSE(svc.libDlg->IsParked());
+    EXPECT_TRUE(host.calls.empty());
+    // The next open loads the start data again and shows the window.
+    QNTest_CancelNextWaits(0);
+    g_service->ClearScenarios();
+    WithLibrary(this, ui, svc, [](CDlgNimbrelLib*) {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, LibraryFailedStart,
+    ::testing::Values(FailedStartCase{"EmptyCategoryTree", "emptytree", false},
+                      FailedStartCase{"ServerFault", "http500", false},
+                      FailedStartCase{"CancelledWait", "delay", true}),
+    [](const ::testing::TestParamInfo<FailedStartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryService, OpenCloseOpenWorksOnANewPairAndFreesTheFirst)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    CNimbrelBean* firstBean = nullptr;
+    CDlgNimbrelLib* firstDlg = nullptr;
+    WithLibrary(this, ui, svc, [](CDlgNimbrelLib*) {});
+    ui.Run([&] {
+        firstBean = svc.bean;
+        firstDlg = svc.libDlg;
+        // A bean that loads its start data again keeps the company of its
+        // condition: the next open shows whether it got a new one.
+        firstBean->searchArg.company = "旧条件";
+    });
+    ASSERT_TRUE(firstBean && firstDlg);
+    uiwin::WatchFree(firstBean);
+    uiwin::WatchFree(firstDlg);
+    EXPECT_FALSE(uiwin::WasFreed(firstBean)) << "a closed window's pair stays until the next open";
+    g_service->ClearLog();
+
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        EXPECT_TRUE(uiwin::WasFreed(firstBean)) << "the first bean";
+        EXPECT_TRUE(uiwin::WasFreed(firstDlg)) << "the first window object";
+        EXPECT_EQ(dlg->bean, ui.Call([&] { return svc.bean; }));
+    });
+    std::vector<sampleservice::LoggedRequest> soap = Soap();
+    ASSERT_GE(soap.size(), 2u);
+    EXPECT_EQ(sampleservice::kGetInfoList4Advanced, soap[1].op);
+    EXPECT_EQ("", soap[1].Get("arg0.company")) << "the second open reused the first bean";
+}
+
+TEST_F(LibraryService, DeletingTheServiceAfterAParkFreesTheParkedPair)
+{
+    TestHost host;
+    CNimbrelService* svc = new CNimbrelService(&host);
+    uih::UiThread ui;
+    bool run = true;
+    uih::JobPtr job = ui.Post([&] { run = svc->OpenLibrary(); });
+    [&] {
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, *svc);
+        ASSERT_TRUE(dlg);
+        ui.Run([&] { svc->ShowLibrary(false); });
+    }();
+    job->WaitOrDie(60000);
+    EXPECT_FALSE(run) << "parked";
+    CNimbrelBean* bean = svc->bean;
+    CDlgNimbrelLib* dlg = svc->libDlg;
+    ASSERT_TRUE(bean && dlg);
+    ASSERT_TRUE(dlg->IsParked());
+    uiwin::WatchFree(bean);
+    uiwin::WatchFree(dlg);
+    ui.Run([&] { delete svc; });
+    EXPECT_TRUE(uiwin::WasFreed(bean)) << "the bean";
+    EXPECT_TRUE(uiwin::WasFreed(dlg)) << "the parked window object";
+    EXPECT_EQ(0, g_bLibraryWndOpen);
+}
+
+} // namespace
+
+// The apply guards of the page: components of a newer program and hidden big types.
+namespace {
+
+CLCColorButtonCtrl* ApplyCell(CDlgNimbrelLib* dlg, int row)
+{
+    return dynamic_cast<CLCColorButtonCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetApplyColumn()));
+}
+
+CLCPicButtonCtrl* DetailCell(CDlgNimbrelLib* dlg, int row)
+{
+    return dynamic_cast<CLCPicButtonCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetDetailColumn()));
+}
+
+// Clicks a cell as the user does and lets the window handle it; returns the
+// message box the click opened on ui's thread, or null.
+HWND ClickCellForBox(uih::UiThread& ui, CDlgNimbrelLib* dlg, int row, int col)
+{
+    HWND listWnd = ui.Call([&] { return dlg->GetList()->GetSafeHwnd(); });
+    uih::ClickListCell(listWnd, row, col);
+    ui.Sync();
+    ui.Sync();
+    return uih::FindMessageBox(ui.ThreadId());
+}
+
+class LibraryGuards : public LibraryWindow {
+protected:
+    void TearDown() override
+    {
+        QNTest_SetSetting("ProductVersion", "5.1.0.3");
+        LibraryWindow::TearDown();
+    }
+};
+
+// Catalogue versions on the first page (梁 of enterprise 1): 5.1, 5.0, 5.2,
+// 4.8, 5.1, 6.0, ...; a host of 5.1.0.3 compares as 5.1.
+TEST_F(LibraryGuards, ComponentsOfANewerVersionShowItAndRefuseEveryClick)
+{
+    QNTest_SetSetting("ProductVersion", "5.1.0.3");
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        int newer = -1, older = -1;
+        ui.Run([&] {
+            const std::vector<CompInfo>& comps = dlg->GetPage().compList;
+            ASSERT_FALSE(comps.empty());
+            for (int row = 0; row < (int)comps.size(); ++row) {
+                const std::string& v = comps[row].version;
+                bool isNewer = v == "5.2" || v == "6.0";
+                CLCColorButtonCtrl* apply = ApplyCell(dlg, row);
+                ASSERT_TRUE(apply) << "row " << row;
+                if (isNewer) {
+                    EXPECT_EQ(CString((v + "及以上").c_str()), apply->GetText()) << "row " << row;
+                    EXPECT_FALSE(apply->IsCtrlEnabled()) << "row " << row;
+                    EXPECT_EQ(CSize(88, 26), apply->GetButtonSize()) << "row " << row;
+                    if (newer < 0)
+                        newer = row;
+                } else {
+                    EXPECT_EQ(CString("应用"), apply->GetText()) << "row " << row << " version " << v;
+                    EXPECT_TRUE(apply->IsCtrlEnabled()) << "row " << row;
+                    EXPECT_EQ(CSize(70, 26), apply->GetButtonSize()) << "row " << row;
+                    if (older < 0)
+                        older = row;
+                }
+            }
+        });
+        ASSERT_GE(newer, 0) << "no component of a newer version on the page";
+        ASSERT_GE(older, 0);
+        // A click in any column of such a row: the version message, nothing else.
+        int detail = ui.Call([&] { return dlg->curConfig->GetDetailColumn(); });
+        for (int col : {2, detail}) {
+            HWND box = ClickCellForBox(ui, dlg, newer, col);
+            ASSERT_TRUE(box) << "no version message for column " << col;
+            EXPECT_EQ("此构件为高版本构件不能查看，请升级到高版本！", uih::MessageBoxText(box));
+            EXPECT_EQ("Quarn软件", uih::Text(box));
+            uih::CloseDialog(box, IDOK);
+            EXPECT_TRUE(uih::WaitUntil([&] { return !::IsWindow(box); }));
+        }
+        EXPECT_FALSE(ui.Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_TRUE(host.calls.empty());
+        // An older component's row answers without the message.
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, older, 2));
+        // A newer host lets every component be applied.
+        QNTest_SetSetting("ProductVersion", "6.0.0.1");
+        ui.Run([&] {
+            dlg->FillComponentPage(dlg->page);
+            CLCColorButtonCtrl* apply = ApplyCell(dlg, newer);
+            ASSERT_TRUE(apply);
+            EXPECT_EQ(CString("应用"), apply->GetText());
+            EXPECT_TRUE(apply->IsCtrlEnabled());
+        });
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, newer, 2));
+        ui.Run([&] { dlg->CloseLibrary(); });
+    });
+}
+
+TEST_F(LibraryGuards, HiddenBigTypesDisableApplyAndPreview)
+{
+    QNTest_SetSetting("ProductVersion", "9.0.0.0");
+    TestHost host;
+    host.hidden = {"梁"};
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        // The tree has no 梁, but an advanced search still finds its components.
+        ui.Run([&] {
+            EXPECT_EQ(nullptr, FindNode(dlg->GetTree(), 1, "梁", nullptr));
+            dlg->OnRbrAdvSearch(1, "梁", "", "");
+            const std::vector<CompInfo>& comps = dlg->GetPage().compList;
+            ASSERT_FALSE(comps.empty());
+            for (int row = 0; row < (int)comps.size(); ++row) {
+                ASSERT_EQ("梁", comps[row].bigTypeName);
+                ASSERT_TRUE(ApplyCell(dlg, row) && DetailCell(dlg, row)) << "row " << row;
+                EXPECT_FALSE(ApplyCell(dlg, row)->IsCtrlEnabled()) << "应用 of row " << row;
+                EXPECT_FALSE(DetailCell(dlg, row)->IsCtrlEnabled()) << "预览 of row " << row;
+            }
+        });
+        int apply = ui.Call([&] { return dlg->curConfig->GetApplyColumn(); });
+        int detail = ui.Call([&] { return dlg->curConfig->GetDetailColumn(); });
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, 0, apply));
+        EXPECT_EQ(nullptr, ClickCellForBox(ui, dlg, 0, detail));
+        EXPECT_FALSE(ui.Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_TRUE(host.calls.empty()) << "a disabled cell applied";
+        // Other big types stay usable.
+        ui.Run([&] {
+            SelectNodeAsUser(dlg, FindNode(dlg->GetTree(), 1, "柱", nullptr));
+            ASSERT_FALSE(dlg->GetPage().compList.empty());
+            EXPECT_EQ("柱", dlg->GetPage().compList[0].bigTypeName);
+            EXPECT_TRUE(ApplyCell(dlg, 0)->IsCtrlEnabled());
+            EXPECT_TRUE(DetailCell(dlg, 0)->IsCtrlEnabled());
+            dlg->CloseLibrary();
+        });
+    });
+}
+
+} // namespace
+
+// WM_LOCATE_COMP from outside the module, sent to the real window.
+namespace {
+
+class LibraryLocate : public LibraryWindow {
+protected:
+    void TearDown() override
+    {
+        QNTest_SetSetting("ProductVersion", "5.1.0.3");
+        LibraryWindow::TearDown();
+    }
+    // Runs a locate run at 框架梁 of enterprise 1 whose key is compKey, and
+    // body with its window.
+    void WithLocateRun(TestHost& host, const std::string& compKey, const std::function<void(CDlgNimbrelLib*)>& body)
+    {
+        CNimbrelService svc(&host);
+        svc.bean = new CNimbrelBean(&host);
+        svc.libDlg = new CDlgNimbrelLib(svc.bean, nullptr);
+        LOCATE_COMP_ARG tip;
+        tip.enterpriseId = 1;
+        tip.bigTypeName = "梁";
+        tip.smallTypeName = "框架梁";
+        tip.compKey = compKey;
+        uih::UiThread ui;
+        uih::JobPtr job = ui.Post([&] { svc.libDlg->RunLocate(&tip); });
+        CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+        if (dlg) {
+            locateUi = &ui;
+            body(dlg);
+            locateUi = nullptr;
+            ui.Run([&] { if (::IsWindow(dlg->GetSafeHwnd())) dlg->CloseLibrary(); });
+        }
+        job->WaitOrDie(60000);
+        ASSERT_TRUE(dlg);
+    }
+    int SelectedRow(CDlgNimbrelLib* dlg)
+    {
+        return locateUi->Call([&] { return (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); });
+    }
+    uih::UiThread* locateUi = nullptr;
+};
+
+TEST_F(LibraryLocate, ALocatedKeyOnThePageIsSelectedAndItsSummaryOpens)
+{
+    QNTest_SetSetting("ProductVersion", "9.0.0.0");
+    TestHost host;
+    // The key of the second 框架梁, as the guide's tip would carry it.
+    CompInfo wanted;
+    {
+        uih::UiThread ui;
+        ui.Run([&] {
+            CNimbrelBean finder(&host);
+            COMP_QUERY_PARAM q;
+            q.enterpriseId = 1;
+            q.bigTypeName = "梁";
+            q.smallTypeName = "框架梁";
+            q.page = 1;
+            SEARCH_RESULT found;
+            finder.SearchCompList(q, found);
+            ASSERT_GE(found.compList.size(), 2u);
+            wanted = found.compList[1];
+        }, 30000);
+    }
+    ASSERT_FALSE(wanted.compKey.empty());
+    WithLocateRun(host, wanted.compKey, [&](CDlgNimbrelLib* dlg) {
+        EXPECT_EQ(-1, SelectedRow(dlg));
+        HWND wnd = dlg->GetSafeHwnd();
+        // The summary opens inside the handler: the sender waits until it closes.
+        LRESULT answer = -1;
+        std::thread sender([&] { answer = ::SendMessageA(wnd, WM_LOCATE_COMP, 0, 0); });
+        CDlgCompSummary* summary = nullptr;
+        uih::WaitUntil([&] {
+            summary = locateUi->Call([] { return FindSummaryDialog(); });
+            return summary != nullptr;
+        }, 20000);
+        EXPECT_TRUE(summary) << "the located component's summary did not open";
+        if (summary) {
+            EXPECT_EQ(wanted.compKey, locateUi->Call([&] { return summary->comp.compKey; }));
+            EXPECT_EQ(1, SelectedRow(dlg));
+            uih::CloseDialog(locateUi->Call([&] { return summary->GetSafeHwnd(); }), IDCANCEL);
+        }
+        sender.join();
+        EXPECT_EQ(0, answer);
+        EXPECT_EQ(1, SelectedRow(dlg));
+        EXPECT_TRUE(host.calls.empty());
+    });
+}
+
+TEST_F(LibraryLocate, AKeyNotOnThePageSelectsAndOpensNothing)
+{
+    TestHost host;
+    WithLocateRun(host, "无此企业+0", [&](CDlgNimbrelLib* dlg) {
+        EXPECT_EQ(0, ::SendMessageA(dlg->GetSafeHwnd(), WM_LOCATE_COMP, 0, 0));
+        locateUi->Sync();
+        EXPECT_EQ(-1, SelectedRow(dlg));
+        EXPECT_FALSE(locateUi->Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_EQ(nullptr, uih::FindMessageBox(locateUi->ThreadId()));
+        EXPECT_TRUE(::IsWindowVisible(dlg->GetSafeHwnd()));
+    });
+}
+
+TEST_F(LibraryWindow, LocateMessageToAWindowWithoutCriteriaDoesNothing)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    WithLibrary(this, ui, svc, [&](CDlgNimbrelLib* dlg) {
+        ui.Run([&] { dlg->GetList()->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED); });
+        EXPECT_EQ(0, ::SendMessageA(dlg->GetSafeHwnd(), WM_LOCATE_COMP, 0, 0));
+        ui.Sync();
+        EXPECT_EQ(2, ui.Call([&] { return (int)dlg->GetList()->SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); }));
+        EXPECT_FALSE(ui.Call([] { return FindSummaryDialog() != nullptr; }));
+        EXPECT_EQ(nullptr, uih::FindMessageBox(ui.ThreadId()));
+        EXPECT_TRUE(host.calls.empty());
+        ui.Run([&] { dlg->CloseLibrary(); });
+    });
+}
+
+} // namespace

@@ -4,16 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
 
 #include "NimbrelCommands.h"
+#include "SoapAnswerCheck.h"
 #include "SoapHooks.h"
 
 using namespace wstest;
 
 namespace {
+// The refused answers below would otherwise fill the log file other test
+// processes read.
+wstest::LogCapture g_quietLog;
 
 // The context is large: keep it on the heap.
 struct Reader {
@@ -152,18 +159,91 @@ std::vector<AnswerCase> Cases() {
              EXPECT_STREQ(r.return_->componentInfoList[0]->author, "");
              EXPECT_EQ(r.return_->componentInfoList[0]->title, nullptr);
          }},
-        // gSOAP 2.8 matches unqualified field tags only against unqualified
-        // children: children qualified with the service prefix are skipped.
-        {"qualified children are skipped", ListAnswer("<ns1:amount>6</ns1:amount><amount>2</amount>"), SOAP_OK,
+        {"qualified children are read the same", ListAnswer(std::string("<ns1:amount>6</ns1:amount>") +
+                                                            "<ns1:componentInfoList><ns1:title>KL-1</ns1:title>"
+                                                            "<ns1:componentFileId>7</ns1:componentFileId>"
+                                                            "</ns1:componentInfoList>"),
+         SOAP_OK,
          [](const ns1__getQNNimbrelInfoListResponse& r) {
              ASSERT_NE(r.return_, nullptr);
              ASSERT_NE(r.return_->amount, nullptr);
-             EXPECT_EQ(*r.return_->amount, 2);
+             EXPECT_EQ(*r.return_->amount, 6);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
+             EXPECT_STREQ(r.return_->componentInfoList[0]->title, "KL-1");
+             EXPECT_EQ(*r.return_->componentInfoList[0]->componentFileId, 7);
          }},
-        {"only qualified children", ListAnswer("<ns1:amount>6</ns1:amount>"), SOAP_OK,
+        {"qualified and unqualified entries in one list, in document order",
+         ListAnswer("<componentInfoList><title>a</title></componentInfoList>"
+                    "<ns1:componentInfoList><title>b</title></ns1:componentInfoList>"
+                    "<componentInfoList><ns1:title>c</ns1:title></componentInfoList>"),
+         SOAP_OK,
          [](const ns1__getQNNimbrelInfoListResponse& r) {
              ASSERT_NE(r.return_, nullptr);
-             EXPECT_EQ(r.return_->amount, nullptr);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 3);
+             EXPECT_STREQ(r.return_->componentInfoList[0]->title, "a");
+             EXPECT_STREQ(r.return_->componentInfoList[1]->title, "b");
+             EXPECT_STREQ(r.return_->componentInfoList[2]->title, "c");
+         }},
+        {"qualified first amount wins over a later unqualified one",
+         ListAnswer("<ns1:amount>6</ns1:amount><amount>2</amount>"), SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             EXPECT_EQ(*r.return_->amount, 6);
+         }},
+        {"children in a default namespace",
+         ListAnswer("<amount xmlns=\"urn:other\">7</amount><componentInfoList xmlns=\"urn:other\"><title>t</title>"
+                    "</componentInfoList>"),
+         SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             EXPECT_EQ(*r.return_->amount, 7);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
+             EXPECT_STREQ(r.return_->componentInfoList[0]->title, "t");
+         }},
+        {"character references above U+FFFF, with leading zeros, decimal",
+         ListAnswer("<componentInfoList><title>&#x1F600;|&#x10FFFF;|&#128512;|&#x0000041;|&#65;</title>"
+                    "</componentInfoList>"),
+         SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
+             EXPECT_STREQ(r.return_->componentInfoList[0]->title,
+                          "\xF0\x9F\x98\x80|\xF4\x8F\xBF\xBF|\xF0\x9F\x98\x80|A|A");
+         }},
+        {"CR LF and a lone CR read as LF, a referenced CR stays",
+         ListAnswer("<componentInfoList><title>a\r\nb\rc&#13;d</title><author>\r\n</author>"
+                    "<version><![CDATA[x\r\ny\r]]></version></componentInfoList>"),
+         SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
+             EXPECT_STREQ(r.return_->componentInfoList[0]->title, "a\nb\nc\rd");
+             EXPECT_STREQ(r.return_->componentInfoList[0]->author, "\n");
+             EXPECT_STREQ(r.return_->componentInfoList[0]->version, "x\ny\n");
+         }},
+        {"comments, CDATA and processing instructions inside records",
+         ListAnswer("<!-- c --><amount><!--x-->3</amount><componentInfoList><?pi data?>"
+                    "<title><![CDATA[a<b&c]]></title></componentInfoList>"),
+         SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             EXPECT_EQ(*r.return_->amount, 3);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
+             EXPECT_STREQ(r.return_->componentInfoList[0]->title, "a<b&c");
+         }},
+        {"blanks around a number, a nil number",
+         ListAnswer("<amount> 5\n</amount><componentInfoList><componentFileId xsi:nil=\"true\"/></componentInfoList>"),
+         SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             EXPECT_EQ(*r.return_->amount, 5);
+             ASSERT_EQ(r.return_->__sizecomponentInfoList, 1);
+             EXPECT_EQ(r.return_->componentInfoList[0]->componentFileId, nullptr);
+         }},
+        {"byte order mark in front", "\xEF\xBB\xBF" + ListAnswer("<amount>9</amount>"), SOAP_OK,
+         [](const ns1__getQNNimbrelInfoListResponse& r) {
+             ASSERT_NE(r.return_, nullptr);
+             EXPECT_EQ(*r.return_->amount, 9);
          }},
         {"answer with a header",
          Utf8(Envelope("<ns1:getQNNimbrelInfoListResponse><return><amount>1</amount></return></ns1:getQNNimbrelInfoListResponse>",
@@ -286,4 +366,296 @@ TEST(WsAnswer, CategoryAnswerWithUnmatchedGroupIsRead) {
     ASSERT_EQ(corps->size(), 1u);
     EXPECT_EQ((*corps)[0].enterpriseName, "甲");
     EXPECT_TRUE((*corps)[0].bigTypes.empty());
+}
+
+namespace {
+
+// What a record, a list or the envelope holds when it is not well-formed:
+// each must fail the whole answer, none may read as success.
+struct BrokenCase {
+    const char* name;
+    std::string text;
+    int expectedCode;
+};
+
+std::string Record(const std::string& content) {
+    return ListAnswer("<amount>1</amount><componentInfoList>" + content + "</componentInfoList>");
+}
+
+// A record whose title holds raw bytes, past the conversion to UTF-8.
+std::string RawTitle(const std::string& bytes) {
+    std::string text = Record("<title>@</title>");
+    return text.replace(text.find('@'), 1, bytes);
+}
+
+std::vector<BrokenCase> BrokenCases() {
+    const int bad = kSoapAnswerNotWellFormed;
+    std::string good = ListAnswer("<amount>1</amount>");
+    return {
+        {"mismatched end tag", Record("<title>KL-1</titel><author>a</author>"), bad},
+        {"end tag with another prefix", Record("<ns1:title>KL-1</title>"), bad},
+        {"mismatched end tag inside an unknown element", Record("<extra><a>x</b></extra><title>t</title>"), bad},
+        {"end tag of the parent missing", ListAnswer("<amount>1</amount><componentInfoList><title>t</title>"), bad},
+        {"stray text inside a record", Record("<title>a</title>x<author>b</author>"), SOAP_END_TAG},
+        {"stray text before the first field", ListAnswer("x<amount>1</amount>"), SOAP_END_TAG},
+        {"undefined entity", Record("<title>a&foo;b</title>"), bad},
+        {"HTML entity", Record("<title>a&nbsp;b</title>"), bad},
+        {"ampersand alone", Record("<title>a & b</title>"), bad},
+        {"reference without its semicolon", Record("<title>&#65</title>"), bad},
+        {"DTD in front", "<!DOCTYPE x [<!ENTITY e \"v\">]>" + good.substr(good.find("<SOAP-ENV:Envelope")), bad},
+        {"character reference to U+0001", Record("<title>a&#x1;b</title>"), bad},
+        {"character reference to U+0000", Record("<title>a&#0;b</title>"), bad},
+        {"character reference to a surrogate", Record("<title>&#xD800;</title>"), bad},
+        {"character reference above U+10FFFF", Record("<title>&#x110000;</title>"), bad},
+        {"character reference with a letter in it", Record("<title>&#12a;</title>"), bad},
+        {"raw control character", RawTitle("a\x01" "b"), bad},
+        {"invalid UTF-8 sequence", RawTitle("a\xC3\x28" "b"), bad},
+        {"overlong UTF-8", RawTitle("\xC0\xAF"), bad},
+        {"lone continuation byte", RawTitle("\x80"), bad},
+        {"UTF-8 surrogate", RawTitle("\xED\xA0\x80"), bad},
+        {"UTF-8 above U+10FFFF", RawTitle("\xF4\x90\x80\x80"), bad},
+        {"Latin-1 text", RawTitle("caf\xE9"), bad},
+        {"UTF-8 cut short", RawTitle("\xE6\xA2"), bad},
+        {"undeclared prefix", Record("<foo:title>a</foo:title>"), bad},
+        {"duplicate attribute", Record("<title a=\"1\" a=\"2\">t</title>"), bad},
+        {"unquoted attribute", Record("<title a=1>t</title>"), bad},
+        {"less-than in an attribute", Record("<title a=\"<\">t</title>"), bad},
+        {"]]> in text", Record("<title>a]]>b</title>"), bad},
+        {"double hyphen in a comment", Record("<!-- a -- b --><title>t</title>"), bad},
+        {"undefined entity in a fault",
+         Utf8(Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>a&foo;</faultstring>"
+                       "</SOAP-ENV:Fault>")),
+         bad},
+        {"text after the envelope", good + "x", bad},
+        {"a second root", good + "<x/>", bad},
+        {"declaration not at the start", "\n" + good, bad},
+        {"declared encoding other than UTF-8",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + good.substr(good.find("<SOAP-ENV:Envelope")), bad},
+    };
+}
+
+}  // namespace
+
+TEST(WsAnswer, AnswersThatAreNotWellFormedFail) {
+    for (const BrokenCase& c : BrokenCases()) {
+        SCOPED_TRACE(c.name);
+        Reader reader(c.text);
+        ns1__getQNNimbrelInfoListResponse response;
+        EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), c.expectedCode);
+    }
+}
+
+namespace {
+
+std::vector<std::string> WellFormedOddities() {
+    std::string good = ListAnswer("<amount>1</amount>");
+    std::string envelope = good.substr(good.find("<SOAP-ENV:Envelope"));
+    return {
+        "<?xml version='1.0' encoding='utf-8' standalone='yes'?><!-- before -->\n<?xml-stylesheet href=\"a\"?>" +
+            envelope + "\n<!-- after -->\n<?pi after?>\n",
+        envelope,
+        Record("<title a='&amp;&#x41;&lt;' xml:lang=\"zh\" b=\"x\ty\">t</title >"),
+        Record("<title>a ]] b > c ]]</title><author><![CDATA[]]></author>"),
+        Record("<p:extra xmlns:p=\"urn:p\" p:a=\"1\"><q xmlns=\"\"/><p:b/></p:extra>"),
+        Record("<extra\n  a=\"1\"\r\n  b=\"2\"\t/><title>梁&#x1F600;</title>"),
+    };
+}
+
+}  // namespace
+
+TEST(WsAnswer, WellFormedOdditiesAreRead) {
+    for (const std::string& text : WellFormedOddities()) {
+        SCOPED_TRACE(text);
+        Reader reader(text);
+        ns1__getQNNimbrelInfoListResponse response;
+        EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), SOAP_OK);
+        ASSERT_NE(response.return_, nullptr);
+        EXPECT_EQ(*response.return_->amount, 1);
+    }
+}
+
+TEST(WsAnswer, ListsAreNotCappedAtOneHundredThousand) {
+    const int n = 100001;
+    std::string urls;
+    urls.reserve((size_t)n * 40);
+    for (int i = 0; i < n; ++i)
+        urls += "<downloadURLList>u" + std::to_string(i) + "</downloadURLList>";
+    Reader reader(ListAnswer("<componentInfoList><componentFileInfo>" + urls + "</componentFileInfo></componentInfoList>"));
+    ns1__getQNNimbrelInfoListResponse response;
+    ASSERT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), SOAP_OK);
+    ASSERT_NE(response.return_, nullptr);
+    const ns1__qnFileSimpleInfo* f = response.return_->componentInfoList[0]->componentFileInfo;
+    ASSERT_EQ(f->__sizedownloadURLList, n);
+    EXPECT_STREQ(f->downloadURLList[n - 1], ("u" + std::to_string(n - 1)).c_str());
+}
+
+TEST(WsAnswer, NestingDeeperThanTheRuntimeReadsFails) {
+    std::string deep;
+    for (size_t i = 0; i <= kSoapMaxAnswerDepth; ++i)
+        deep += "<x>";
+    Reader reader(Record("<extra>" + deep));
+    ns1__getQNNimbrelInfoListResponse response;
+    EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
+}
+
+TEST(WsAnswer, ManyAttributeNamesFailInsteadOfReadingSlowly) {
+    // Without the bound, 20,000 names on one element took the runtime
+    // about a second, and the time grows with the square of the count.
+    std::string attributes;
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    Reader reader(Record("<extra" + attributes + "/><title>t</title>"));
+    ns1__getQNNimbrelInfoListResponse response;
+    EXPECT_EQ(reader.proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
+}
+
+// Whole exchanges over loopback: what the request asks for and how the
+// bounds of an answer hold.
+namespace {
+
+std::string HttpWith(const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// One list call at the peer; the answer lives as long as the call.
+struct ListCall {
+    std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy{new QNNimbrelWebServiceServiceSoapBindingProxy};
+    std::string endpoint;
+    ns1__getQNNimbrelInfoListResponse response;
+    int rc;
+    explicit ListCall(LoopbackPeer& peer) : endpoint(peer.Endpoint()) {
+        InstallSoapHooks(proxy.get());
+        proxy->soap_endpoint = endpoint.c_str();
+        ns1__getQNNimbrelInfoList request;
+        rc = proxy->getQNNimbrelInfoList(&request, &response);
+    }
+};
+
+std::string Gzip(const std::string& data) {
+    z_stream z = {};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, (uLong)data.size()) + 64, '\0');
+    z.next_in = (Bytef*)data.data();
+    z.avail_in = (uInt)data.size();
+    z.next_out = (Bytef*)&out[0];
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// An answer of about n bytes: one unknown child holding n bytes of text.
+std::string AnswerOfSize(size_t n) {
+    std::string env = ListAnswer("<amount>1</amount><extra></extra>");
+    size_t at = env.find("</extra>");
+    env.insert(at, std::string(n > env.size() ? n - env.size() : 0, 'x'));
+    return env;
+}
+
+}  // namespace
+
+TEST(WsAnswer, NoCompressionIsAskedForAndNoneIsRead) {
+    const std::string env = ListAnswer("<amount>4</amount>");
+    // About 20 MB once inflated, 20 KB on the wire.
+    const std::string bomb = Gzip(AnswerOfSize(20u << 20));
+    struct {
+        const char* name;
+        std::string answer;
+        int code;
+    } cases[] = {
+        {"gzip", HttpWith("Content-Encoding: gzip\r\n", Gzip(env)), SOAP_ZLIB_ERROR},
+        {"deflate", HttpWith("Content-Encoding: deflate\r\n", Gzip(env)), SOAP_ZLIB_ERROR},
+        {"gzip bomb", HttpWith("Content-Encoding: gzip\r\n", bomb), SOAP_ZLIB_ERROR},
+        {"gzip bytes without a header saying so", HttpWith("", bomb), kSoapAnswerNotWellFormed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer({c.answer});
+        ListCall call(peer);
+        EXPECT_EQ(call.rc, c.code);
+        EXPECT_EQ(call.response.return_, nullptr);
+        ASSERT_EQ(peer.Requests().size(), 1u);
+        EXPECT_EQ(HeaderValue(peer.Requests()[0], "Accept-Encoding"), "");
+        EXPECT_EQ(peer.Requests()[0].find("gzip"), std::string::npos);
+    }
+}
+
+TEST(WsAnswer, AnswerPastTheSizeBoundFails) {
+    SetSoapAnswerLimitForTest(256 * 1024);
+    struct {
+        const char* name;
+        std::string answer;
+        int code;
+    } cases[] = {
+        {"just below", HttpWith("", AnswerOfSize(250 * 1024)), SOAP_OK},
+        {"past it", HttpWith("", AnswerOfSize(300 * 1024)), kSoapAnswerTooLarge},
+        {"past it, chunked",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+             [] {
+                 std::string body = AnswerOfSize(300 * 1024), out;
+                 char size[32];
+                 for (size_t off = 0; off < body.size(); off += 4000) {
+                     size_t n = std::min<size_t>(4000, body.size() - off);
+                     snprintf(size, sizeof(size), "%zx\r\n", n);
+                     out += size + body.substr(off, n) + "\r\n";
+                 }
+                 return out + "0\r\n\r\n";
+             }(),
+         kSoapAnswerTooLarge},
+        {"past it, without a length", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n" + AnswerOfSize(300 * 1024),
+         kSoapAnswerTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer({c.answer});
+        ListCall call(peer);
+        EXPECT_EQ(call.rc, c.code);
+        if (c.code == SOAP_OK) {
+            ASSERT_NE(call.response.return_, nullptr);
+            EXPECT_EQ(*call.response.return_->amount, 1);
+        } else {
+            EXPECT_EQ(call.response.return_, nullptr);
+        }
+    }
+    SetSoapAnswerLimitForTest(0);
+}
+
+TEST(WsAnswer, DefaultSizeBoundIsSixtyFourMebibytes) {
+    EXPECT_EQ(kSoapMaxAnswerBytes, (size_t)64 << 20);
+    LoopbackPeer peer({HttpWith("", AnswerOfSize(((size_t)64 << 20) + 4096))});
+    ListCall call(peer);
+    EXPECT_EQ(call.rc, kSoapAnswerTooLarge);
+    EXPECT_EQ(call.response.return_, nullptr);
+}
+
+TEST(WsAnswer, ChecksHoldOverLoopbackInSmallChunks) {
+    // Seven-byte chunks cut names, references and UTF-8 sequences apart:
+    // the checks carry on from one piece to the next.
+    auto chunked = [](const std::string& body) {
+        std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (size_t off = 0; off < body.size(); off += 7) {
+            std::string piece = body.substr(off, 7);
+            char size[16];
+            snprintf(size, sizeof(size), "%zx\r\n", piece.size());
+            out += size + piece + "\r\n";
+        }
+        return out + "0\r\n\r\n";
+    };
+    for (const BrokenCase& c : BrokenCases()) {
+        for (bool inChunks : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inChunks ? ", chunked" : ", with a length"));
+            LoopbackPeer peer({inChunks ? chunked(c.text) : HttpWith("", c.text)});
+            EXPECT_EQ(ListCall(peer).rc, c.expectedCode);
+        }
+    }
+    for (const std::string& text : WellFormedOddities()) {
+        SCOPED_TRACE(text);
+        LoopbackPeer peer({chunked(text)});
+        ListCall call(peer);
+        EXPECT_EQ(call.rc, SOAP_OK);
+        ASSERT_NE(call.response.return_, nullptr);
+        EXPECT_EQ(*call.response.return_->amount, 1);
+    }
 }

@@ -191,12 +191,18 @@ TEST_F(WsSample, InstallationSearchSendsAllSixTexts) {
     }
 }
 
-TEST_F(WsSample, GzipAndChunkedAnswersGiveTheSameRecords) {
+TEST_F(WsSample, ChunkedAnswerGivesTheSameRecordsAndGzipIsRefused) {
     COMP_QUERY_PARAM q = RebarBeams();
     Outcome plain = RunKind(CMD_RBR_SEARCH, &q);
     auto expected = TakeSearch(plain);
     ASSERT_NE(expected, nullptr) << plain.error();
-    for (const char* scenario : {"gzip", "chunked"}) {
+    // The client asks for no compression and reads none.
+    g_service->SetScenario(sampleservice::kGetInfoList, "gzip", 1);
+    Outcome gz = RunKind(CMD_RBR_SEARCH, &q);
+    ASSERT_NE(gz.response, nullptr);
+    EXPECT_FALSE(gz.response->success);
+    EXPECT_EQ(gz.response->result, nullptr);
+    for (const char* scenario : {"chunked"}) {
         SCOPED_TRACE(scenario);
         g_service->SetScenario(sampleservice::kGetInfoList, scenario, 1);
         Outcome o = RunKind(CMD_RBR_SEARCH, &q);

@@ -1,9 +1,8 @@
-// Whole exchanges over loopback TCP: compressed and chunked answers, large
+// Whole exchanges over loopback TCP: chunked answers, large
 // pages, HTTP errors, parallel commands and the header writer.
 #include "ws_test_util.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -35,20 +34,6 @@ std::string Rows(int n) {
              "<title>构件" + std::to_string(i) + "</title><version>4.6.0</version></componentInfoList>";
     }
     return Utf8(s + "</return></ns1:getQNNimbrelInfoListResponse>");
-}
-
-std::string Compress(const std::string& data, int windowBits) {
-    z_stream z = {};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, (uLong)data.size()) + 64, '\0');
-    z.next_in = (Bytef*)data.data();
-    z.avail_in = (uInt)data.size();
-    z.next_out = (Bytef*)&out[0];
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string Chunked(const std::string& data, size_t piece) {
@@ -85,18 +70,14 @@ std::pair<int, std::unique_ptr<SEARCH_COMP_RES>> Search(LoopbackPeer& peer) {
 
 }  // namespace
 
-TEST(WsTransport, CompressedAndChunkedAnswers) {
+TEST(WsTransport, ChunkedAnswers) {
     const std::string env = Envelope(Rows(3));
     struct {
         const char* name;
         std::string answer;
     } cases[] = {
         {"plain", Http("200 OK", Len(env), env)},
-        {"gzip", Http("200 OK", "Content-Encoding: gzip\r\n" + Len(Compress(env, 31)), Compress(env, 31))},
-        {"deflate", Http("200 OK", "Content-Encoding: deflate\r\n" + Len(Compress(env, 15)), Compress(env, 15))},
         {"chunked", Http("200 OK", "Transfer-Encoding: chunked\r\n", Chunked(env, 100))},
-        {"gzip and chunked", Http("200 OK", "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n",
-                                  Chunked(Compress(env, 31), 50))},
         {"no length, ended by closing", Http("200 OK", "", env)},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "SoapAnswerCheck.h"
 #include "soapH.h"
 
 namespace {
@@ -209,7 +210,7 @@ namespace {
 
 // The answer checks' own code for an answer past their size or depth bound;
 // no code of the runtime has this value.
-const int kAnswerPastItsBound = 90;
+const int kAnswerPastItsBound = kSoapAnswerTooLarge;
 
 // Once per answer, however often the runtime reads past the close.
 void LogShutDown(struct soap* soap) {
@@ -593,6 +594,7 @@ void InstallSoapHooks(struct soap* soap) {
     soap->sendfd = soap->recvfd = -1;
     soap_set_imode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_C_UTFSTRING);
+    InstallSoapAnswerChecks(soap);
 }
 
 SOAP_FAILURE ClassifySoapFailure(const struct soap* soap) {

@@ -639,20 +639,63 @@ void CWnd::SendMessageToDescendants(UINT msg, WPARAM wp, LPARAM lp, BOOL deep) {
     }
 }
 
+namespace {
+// The work area of a monitor. The primary monitor's is the one
+// SPI_GETWORKAREA reports: the same rectangle on Windows, and under Wine the
+// only one that follows a process's SPI_SETWORKAREA.
+RECT MonitorWorkArea(HMONITOR monitor) {
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof(mi);
+    RECT area = {};
+    if (monitor && ::GetMonitorInfoA(monitor, &mi)) {
+        area = mi.rcWork;
+        if (!(mi.dwFlags & MONITORINFOF_PRIMARY)) return area;
+    }
+    RECT primary;
+    if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &primary, 0)) area = primary;
+    return area;
+}
+}  // namespace
+
+// Centred on the owner (or the given window), then moved inside the work
+// area of that window's monitor, so a small or off-centre owner never puts
+// the title bar off the screen. A child is centred in its parent's client area.
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
-    RECT me, area;
-    ::GetWindowRect(m_hWnd, &me);
+    DWORD style = GetStyle();
     HWND center = pAlternateOwner ? pAlternateOwner->m_hWnd : nullptr;
-    if (!center) center = (GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
-    if (center && ::IsWindowVisible(center) && !::IsIconic(center)) {
-        ::GetWindowRect(center, &area);
+    if (!center) center = (style & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
+    RECT me, area, around;
+    ::GetWindowRect(m_hWnd, &me);
+    if (style & WS_CHILD) {
+        HWND parent = ::GetParent(m_hWnd);
+        ::GetClientRect(parent, &area);
+        if (center) {
+            ::GetClientRect(center, &around);
+            ::MapWindowPoints(center, parent, (LPPOINT)&around, 2);
+        } else {
+            around = area;
+        }
     } else {
-        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        // Never against a hidden or minimised window.
+        if (center && (!::IsWindowVisible(center) || ::IsIconic(center))) center = nullptr;
+        if (center) {
+            ::GetWindowRect(center, &around);
+            area = MonitorWorkArea(::MonitorFromWindow(center, MONITOR_DEFAULTTONEAREST));
+        } else {
+            CWnd* main = AfxGetMainWnd();
+            HWND base = main && main->m_hWnd ? main->m_hWnd : m_hWnd;
+            area = MonitorWorkArea(::MonitorFromWindow(base, MONITOR_DEFAULTTOPRIMARY));
+            around = area;
+        }
     }
     int w = me.right - me.left, h = me.bottom - me.top;
-    POINT p = {(area.left + area.right - w) / 2, (area.top + area.bottom - h) / 2};
-    if (GetStyle() & WS_CHILD) ::ScreenToClient(::GetParent(m_hWnd), &p);
-    ::SetWindowPos(m_hWnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int x = (around.left + around.right) / 2 - w / 2;
+    int y = (around.top + around.bottom) / 2 - h / 2;
+    if (x + w > area.right) x = area.right - w;
+    if (x < area.left) x = area.left;
+    if (y + h > area.bottom) y = area.bottom - h;
+    if (y < area.top) y = area.top;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CWnd::GetScrollLimit(int bar) {

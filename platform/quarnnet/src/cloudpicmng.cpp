@@ -213,8 +213,9 @@ void CCloudPicMng::CancelAllThread() {
     for (HANDLE h : threads) {
         // A worker may be sending its message to a window of this thread:
         // take sent messages while waiting, or the two would wait on each other.
+        // A send already seen by an earlier look at the queue counts too.
         for (;;) {
-            DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_SENDMESSAGE);
+            DWORD r = MsgWaitForMultipleObjectsEx(1, &h, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
             if (r != WAIT_OBJECT_0 + 1) break;
             MSG msg;
             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
