@@ -248,7 +248,16 @@ void AddRow(const std::string& figure, const std::string& measured, const std::s
     fflush(stdout);
 }
 
+// A figure whose side failed shows as failed, not as a number.
+void MarkFailed(Row& r) {
+    if (r.measured.find("-1.0") == std::string::npos && r.reference.find("-1.0") == std::string::npos) return;
+    r.measured = "failed";
+    r.ratio = "-";
+    r.met = "NO";
+}
+
 void PrintTable() {
+    for (Row& r : g_rows) MarkFailed(r);
     printf("\n| figure | measured | reference | ratio | target | met |\n|---|---|---|---|---|---|\n");
     for (const Row& r : g_rows)
         printf("| %s | %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.measured.c_str(), r.reference.c_str(),
@@ -409,15 +418,20 @@ std::string CaptureRequest(sampleservice::SampleService& service, const std::fun
     int port = ntohs(a.sin_port);
     QNTest_SetSetting("ServiceBase", ("http://127.0.0.1:" + std::to_string(port) + "/vornapp/").c_str());
     std::string request;
+    // Every connection is served (a failed attempt is tried again); the
+    // first request is the one kept.
     std::thread relay([&] {
-        SOCKET c = accept(ls, nullptr, nullptr);
-        if (c == INVALID_SOCKET) return;
-        request = ReadRequest(c);
-        std::string response;
-        sampleservice::HttpExchange(service.Port(), request, response);
-        SendAll(c, response);
-        shutdown(c, SD_SEND);
-        closesocket(c);
+        for (;;) {
+            SOCKET c = accept(ls, nullptr, nullptr);
+            if (c == INVALID_SOCKET) return;
+            std::string in = ReadRequest(c);
+            if (request.empty()) request = in;
+            std::string response;
+            sampleservice::HttpExchange(service.Port(), in, response);
+            SendAll(c, response);
+            shutdown(c, SD_SEND);
+            closesocket(c);
+        }
     });
     run();
     closesocket(ls);  // ends an accept that never came
@@ -606,7 +620,7 @@ int main(int argc, char** argv) {
     // A second argument picks the blocks whose name holds it: cached,
     // search, apply, pictures, concurrent, paint.
     std::string only = argc > 2 ? argv[2] : "";
-    auto runs = [&](const char* block) { return only.empty() || std::string(block).find(only) != std::string::npos; };
+    auto wanted = [&](const char* block) { return only.empty() || std::string(block).find(only) != std::string::npos; };
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     std::string data = PrepareData();
@@ -648,6 +662,23 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     printf("rounds scale %d\n", scale);
+    // A service that ended during a block is started again for the next one
+    // (the figures of that block are then marked as failed).
+    auto runs = [&](const char* block) {
+        if (!wanted(block)) return false;
+        if (!service.IsRunning()) {
+            fprintf(stderr, "the sample service had ended; starting it again before \"%s\"\n", block);
+            ok = false;
+            if (process) {
+                TerminateProcess(process, 1);
+                CloseHandle(process);
+            }
+            process = nullptr;
+            if (!StartService(data, service, process)) return false;
+            QNTest_SetSetting("ServiceBase", service.BaseAddress().c_str());
+        }
+        return true;
+    };
 
     // Cached page answer against the same page served: 200 cached answers
     // per round, one served search per round.
@@ -841,7 +872,7 @@ int main(int argc, char** argv) {
         std::string base = std::string(tmp) + "nimbrel_bench_pics_" + std::to_string(GetCurrentProcessId()) + "_";
         int round = 0;
         Paired p = Alternate(
-            7 * scale, [&] { return FetchPictures(pictures, base, ++round); },
+            5 * scale, [&] { return FetchPictures(pictures, base, ++round); },
             [&] { return FetchPictures(one, base, ++round); });
         bool fetched = p.a > 0 && p.b > 0;
         ok = ok && fetched && pictures.size() == 20;
@@ -892,6 +923,10 @@ int main(int argc, char** argv) {
                "<= 250 ms", painted && p.a <= 250);
     }
 
+    if (!service.IsRunning()) {
+        fprintf(stderr, "the sample service ended during the run: its figures are not to be trusted\n");
+        ok = false;
+    }
     PrintTable();
 
     service.Stop();
