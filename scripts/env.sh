@@ -15,7 +15,7 @@ nimbrel_env_start() {
   if [ -z "${DISPLAY:-}" ] || [ -n "${NIMBREL_OWN_DISPLAY:-}" ]; then
     local n=90
     while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-    Xvfb :$n -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${NIMBREL_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
     NIMBREL_XVFB_PID=$!
     export DISPLAY=:$n
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done

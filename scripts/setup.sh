@@ -9,7 +9,7 @@ sudo=""
 packages=(
   cmake make ninja-build pkg-config dpkg-dev
   mingw-w64 g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 libz-mingw-w64-dev
-  wine wine64 xvfb xauth x11-utils
+  wine wine64 xvfb xauth x11-utils xdotool
   gsoap googletest patch
   locales fonts-wqy-microhei
 )
@@ -55,7 +55,10 @@ if ! ls "$third"/gsoap-*/gsoap/stdsoap2.cpp >/dev/null 2>&1; then
   fi
   $sudo apt-get update -qq
   mkdir -p "$third"
-  (cd "$third" && apt-get source -qq --download-only gsoap >/dev/null && dpkg-source -x --skip-patches gsoap_*.dsc >/dev/null 2>&1 || dpkg-source -x gsoap_*.dsc >/dev/null)
+  # As root, apt would download as its sandbox user and warn that it cannot.
+  sandbox=()
+  [ -n "$sudo" ] || sandbox=(-o APT::Sandbox::User=root)
+  (cd "$third" && apt-get "${sandbox[@]}" source -qq --download-only gsoap >/dev/null && dpkg-source -x --skip-patches gsoap_*.dsc >/dev/null 2>&1 || dpkg-source -x gsoap_*.dsc >/dev/null)
   rm -f "$third"/gsoap_*.{dsc,tar.*} "$third"/gsoap_*.debian.tar.*
   ls "$third"/gsoap-*/gsoap/stdsoap2.cpp >/dev/null
 fi

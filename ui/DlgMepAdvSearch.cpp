@@ -1,5 +1,6 @@
 #include "DlgMepAdvSearch.h"
 #include "SearchBarIds.h"
+#include "NimbrelLibRules.h"
 
 namespace {
 const UINT kLabelIds[6] = {4055, 4056, 4048, 4054, 4046, 4047};
@@ -35,6 +36,8 @@ void CDlgMepAdvSearch::DoDataExchange(CDataExchange* pDX) {
 BOOL CDlgMepAdvSearch::OnInitDialog() {
     CSkinDlgBase::OnInitDialog();
     SetWindowText("高级搜索");
+    // The skin draws its own title, not the window text.
+    SetTitle("高级搜索");
     SetTitleHeight(45);
     for (int i = 0; i < 6; ++i)
         searchbar::SetLabel(labels[i], kLabelTexts[i]);
@@ -45,10 +48,13 @@ BOOL CDlgMepAdvSearch::OnInitDialog() {
     searchbar::CreateEdit(editVendor, this, IDC_PLACE_VENDOR, IDC_EDIT_VENDOR, IDC_EDIT_VENDOR_INNER);
     searchbar::CreateEdit(editModel, this, IDC_PLACE_MODEL, IDC_EDIT_MODEL, IDC_EDIT_MODEL_INNER);
     btnOk.SetColourType(1);
+    // Beside the default 查询, 取消 is the quiet one.
+    btnCancel.SetColourType(2);
     combos.Init(initCondition.enterpriseId, initCondition.bigTypeName, initCondition.smallTypeName);
     editName.SetWindowText(initCondition.title);
     editVendor.SetWindowText(initCondition.company);
     editModel.SetWindowText(initCondition.productModel);
+    CentreOnOwnerWindow(m_hWnd);
     return TRUE;
 }
 

@@ -65,12 +65,19 @@ BOOL CDlgNimbrelLib::OnInitDialog()
 {
     g_bLibraryWndOpen = 1;
     CSkinDlgBase::OnInitDialog();
+    // The skin repaints the whole window on every size change; without
+    // clipping, that paint lands over the list drawn just before it.
+    ModifyStyle(0, WS_CLIPCHILDREN);
     SetTitleHeight(LIB_TITLE_HEIGHT);
     SetShowTitleBarPic(GetNimbrelResourceHandle(), IDB_TITLE_LEFT, IDB_TITLE_MIDDLE, IDB_TITLE_RIGHT, "PNG");
     DisableMinBtn();
 
     searchBar = CreateEditionSearchBar(CNetBase::GetProductId(), this, this);
     if (searchBar) {
+        // The bar lays out its buttons when it is sized; its own paint must
+        // not cover them afterwards.
+        if (searchBar->GetWnd())
+            searchBar->GetWnd()->ModifyStyle(0, WS_CLIPCHILDREN);
         searchBar->SetHelpLink(links.link1Text, links.link1Url);
         searchBar->SetCodeHelpLink(links.link2Text, links.link2Url);
     }
@@ -202,7 +209,8 @@ void CDlgNimbrelLib::OnSize(UINT type, int cx, int cy)
     listScroll.MoveWindow(c.left + LIB_TREE_WIDTH + 1, bodyTop, c.right - (c.left + LIB_TREE_WIDTH + 1), bodyHeight, TRUE);
     FitColumnWidths(TRUE);
     listScroll.SetRedraw(TRUE);
-    listScroll.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // The list and its header lie inside the frame: they must repaint too.
+    listScroll.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 
     CRect band(c.left, c.bottom - LIB_BOTTOM_BAND_HEIGHT, c.right, c.bottom);
     if (::IsWindow(hint.GetSafeHwnd())) {

@@ -14,6 +14,7 @@
 #include "CompRecords.h"
 #include "NimbrelBean.h"
 #include "NimbrelConfig.h"
+#include "NimbrelLibRules.h"
 #include "QuarnNet.h"
 #include "NimbrelSearchUI.h"
 #include "NimbrelLibSkin.h"
@@ -112,6 +113,7 @@ public:
     void FillComponentPage(const SEARCH_COMP_RES& page);
     void RebuildColumns();
     void FitColumnWidths(BOOL redraw);
+    LIST_COLUMN_WIDTHS ListColumnWidths(int n);
     CString GetApplyCellText(const std::string& compKey);
     CString GetPicFolder();
     HBITMAP LoadComponentPicture(const CompFileInfo& picture);

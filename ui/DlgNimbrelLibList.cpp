@@ -133,15 +133,33 @@ HBITMAP CDlgNimbrelLib::LoadComponentPicture(const CompFileInfo& picture)
     return nullptr;
 }
 
+LIST_COLUMN_WIDTHS CDlgNimbrelLib::ListColumnWidths(int n)
+{
+    CRect rc;
+    list->GetWindowRect(&rc);
+    int rows = (int)page.compList.size();
+    int width = rc.Width();
+    // The scroll frame places the list a moment after its rows change: its
+    // own rectangle may still be the previous page's. Take the width the
+    // frame gives it for this page: the frame's width, or, beside the skin
+    // bar, reaching under that bar by the native bar's width.
+    if (::IsWindow(listScroll.GetSafeHwnd())) {
+        CRect frame;
+        listScroll.GetClientRect(&frame);
+        bool overflow = rc.Height() < rowHeight * rows;
+        width = frame.Width();
+        if (overflow && frame.Width() > CSkinScrollWnd::BAR_WIDTH * 3)
+            width += ::GetSystemMetrics(SM_CXVSCROLL) - CSkinScrollWnd::BAR_WIDTH;
+    }
+    return ComputeColumnWidths(width, rc.Height(), rowHeight, rows, n, messageRow != 0);
+}
+
 void CDlgNimbrelLib::FitColumnWidths(BOOL redraw)
 {
     if (!list || !::IsWindow(list->GetSafeHwnd()))
         return;
-    CRect rc;
-    list->GetWindowRect(&rc);
     int n = columnCount - 1;
-    LIST_COLUMN_WIDTHS w = ComputeColumnWidths(rc.Width(), rc.Height(), rowHeight, (int)page.compList.size(),
-                                               n, messageRow != 0);
+    LIST_COLUMN_WIDTHS w = ListColumnWidths(n);
     if (redraw)
         list->SetRedraw(FALSE);
     HWND h = list->GetSafeHwnd();
@@ -162,8 +180,6 @@ void CDlgNimbrelLib::RebuildColumns()
         return;
     }
     curConfig = config;
-    CRect rc;
-    list->GetWindowRect(&rc);
     list->GetListHeader()->ClearSortKey();
     HWND h = list->GetSafeHwnd();
     for (int i = list->GetColumnCount(); i > 0; --i)
@@ -174,8 +190,7 @@ void CDlgNimbrelLib::RebuildColumns()
         config->GetColumns(defs);
     int n = (int)defs.size();
     columnCount = n + 1;
-    LIST_COLUMN_WIDTHS w = ComputeColumnWidths(rc.Width(), rc.Height(), rowHeight, (int)page.compList.size(),
-                                               n, messageRow != 0);
+    LIST_COLUMN_WIDTHS w = ListColumnWidths(n);
     list->InsertColumn(0, "序号", LVCFMT_CENTER, w.first);
     for (int k = 1; k <= n; ++k) {
         const COLUMN_DEF& def = defs[k - 1];

@@ -1,6 +1,7 @@
 #include "DlgRbrAdvSearch.h"
 #include "TipDialogs.h"
 #include "SearchBarIds.h"
+#include "NimbrelLibRules.h"
 
 namespace {
 const UINT kLabelIds[7] = {4055, 4054, 4046, 4047, 4048, 4049, 4053};
@@ -54,6 +55,8 @@ void CDlgRbrAdvSearch::DoDataExchange(CDataExchange* pDX) {
 BOOL CDlgRbrAdvSearch::OnInitDialog() {
     CSkinDlgBase::OnInitDialog();
     SetWindowText("高级搜索");
+    // The skin draws its own title, not the window text.
+    SetTitle("高级搜索");
     SetTitleHeight(45);
     for (int i = 0; i < 7; ++i)
         searchbar::SetLabel(labels[i], kLabelTexts[i]);
@@ -74,6 +77,8 @@ BOOL CDlgRbrAdvSearch::OnInitDialog() {
         links[i]->notify = this;
     }
     btnOk.SetColourType(1);
+    // Beside the default 查询, 取消 is the quiet one.
+    btnCancel.SetColourType(2);
     combos.Init(initCondition.enterpriseId, initCondition.bigTypeName, initCondition.smallTypeName);
     cboFold.AddString("任意");
     cboEnd.AddString("任意");
@@ -94,6 +99,7 @@ BOOL CDlgRbrAdvSearch::OnInitDialog() {
     cboArc.AddString("有弧形边(2)");
     cboArc.SetCurSel(initCondition.arcIndex);
     ShowCode();
+    CentreOnOwnerWindow(m_hWnd);
     return TRUE;
 }
 

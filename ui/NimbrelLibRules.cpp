@@ -137,3 +137,38 @@ RECT PlacePreview(const RECT& picRect, const RECT& workArea, int size)
     }
     return r;
 }
+
+RECT PlaceCentred(SIZE size, const RECT& on, const RECT& workArea)
+{
+    RECT r;
+    r.left = (on.left + on.right - size.cx) / 2;
+    r.top = (on.top + on.bottom - size.cy) / 2;
+    if (r.left + size.cx > workArea.right)
+        r.left = workArea.right - size.cx;
+    if (r.top + size.cy > workArea.bottom)
+        r.top = workArea.bottom - size.cy;
+    if (r.left < workArea.left)
+        r.left = workArea.left;
+    if (r.top < workArea.top)
+        r.top = workArea.top;
+    r.right = r.left + size.cx;
+    r.bottom = r.top + size.cy;
+    return r;
+}
+
+void CentreOnOwnerWindow(HWND dlg)
+{
+    if (!::IsWindow(dlg))
+        return;
+    HWND owner = ::GetWindow(dlg, GW_OWNER);
+    if (owner)
+        owner = ::GetAncestor(owner, GA_ROOT);
+    RECT me, on, area;
+    ::GetWindowRect(dlg, &me);
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    if (!owner || !::IsWindowVisible(owner) || ::IsIconic(owner) || !::GetWindowRect(owner, &on))
+        on = area;
+    SIZE size = {me.right - me.left, me.bottom - me.top};
+    RECT r = PlaceCentred(size, on, area);
+    ::SetWindowPos(dlg, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

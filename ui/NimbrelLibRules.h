@@ -55,3 +55,12 @@ std::string MakeTreeNodeKey(int enterpriseId, const std::string& parentName, con
 // its right, or to its left when it would pass the work area's right
 // edge; raised to end at the work area's bottom when it would pass it.
 RECT PlacePreview(const RECT& picRect, const RECT& workArea, int size);
+
+// A dialog of size `size` centred on `on`, moved inside the work area when
+// that would pass one of its edges (the top-left corner wins when the
+// dialog is larger than the area).
+RECT PlaceCentred(SIZE size, const RECT& on, const RECT& workArea);
+
+// Centres a popup dialog on the top-level window that owns it (the library
+// window for every dialog opened from it), kept inside the work area.
+void CentreOnOwnerWindow(HWND dlg);

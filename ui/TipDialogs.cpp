@@ -1,6 +1,7 @@
 #include "TipDialogs.h"
 #include "Log4C.h"
 #include "NimbrelUtil.h"
+#include "NimbrelLibRules.h"
 
 #ifndef NIMBREL_SERVICE_MAILBOX
 #define NIMBREL_SERVICE_MAILBOX "service@quarn.example"
@@ -68,6 +69,7 @@ BOOL CDlgRbrAdvSearchTip::OnInitDialog() {
         picCtrl.ShowWindow(SW_HIDE);
         if (placeholder) placeholder->ShowWindow(SW_SHOW);
     }
+    CentreOnOwnerWindow(m_hWnd);
     return TRUE;
 }
 
@@ -121,7 +123,8 @@ BOOL CDlgNbRbrMyAddCompTip::OnInitDialog() {
     };
     for (int i = 0; i < 6; ++i) lines[i].AddString(texts[i], kTextColour, 14, 400, 0, 1, "");
 
-    CenterWindow(GetParent());
+    // The parent is the search bar, a child: centre on the library window.
+    CentreOnOwnerWindow(m_hWnd);
     return TRUE;
 }
 

@@ -1,4 +1,9 @@
 #include "lib_test_support.h"
+#include "CNimbrelService.h"
+#include "DlgNimbrelLib.h"
+#include "NimbrelConfig.h"
+#include "QnComponentList.h"
+#include "QuarnNetTest.h"
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -76,6 +81,86 @@ void SetWorkArea(int width, int height)
 {
     RECT r = {0, 0, width, height};
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &r, 0);
+}
+
+sampleservice::SampleService* LibraryTest::service = nullptr;
+
+void LibraryTest::SetUpTestSuite()
+{
+    service = new sampleservice::SampleService;
+    std::string error;
+    ASSERT_TRUE(service->Start(&error)) << error;
+}
+
+void LibraryTest::TearDownTestSuite()
+{
+    delete service;
+    service = nullptr;
+}
+
+void LibraryTest::SetUp()
+{
+    ASSERT_TRUE(service && service->IsRunning());
+    QNTest_ResetSettings();
+    QNTest_SetSetting("ProductId", "2");
+    QNTest_SetSetting("ServiceBase", service->BaseAddress().c_str());
+    SetWorkArea(1600, 960);
+    service->ClearScenarios();
+    service->ClearLog();
+    uih::MoveCursorAway();
+}
+
+void LibraryTest::TearDown()
+{
+    uih::MoveCursorAway();
+    if (service)
+        service->ClearScenarios();
+}
+
+void LibraryTest::WithLibrary(uih::UiThread& ui, CNimbrelService& svc,
+                              const std::function<void(CDlgNimbrelLib*)>& body, bool waitForPictures)
+{
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = nullptr;
+    uih::WaitUntil([&] {
+        dlg = ui.Call([&]() -> CDlgNimbrelLib* {
+            return (svc.libDlg && ::IsWindow(svc.libDlg->GetSafeHwnd()) &&
+                    ::IsWindowVisible(svc.libDlg->GetSafeHwnd()) && svc.libDlg->GetList() &&
+                    svc.libDlg->curConfig && svc.libDlg->GetList()->GetItemCount() > 0)
+                       ? svc.libDlg
+                       : nullptr;
+        });
+        return dlg != nullptr;
+    }, 30000);
+    if (dlg) {
+        if (waitForPictures) {
+            bool pictures = uih::WaitUntil([&] { return ui.Call([&] { return AllPictures(dlg); }); }, 30000);
+            EXPECT_TRUE(pictures) << "the page's pictures did not arrive";
+        }
+        // Above any other window while the cursor and the screen are used.
+        ui.Run([&] {
+            dlg->SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            dlg->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        });
+        body(dlg);
+        ui.Run([&] { if (::IsWindow(dlg->GetSafeHwnd())) dlg->CloseLibrary(); });
+    }
+    job->WaitOrDie(60000);
+    ASSERT_TRUE(dlg) << "the library window did not open";
+}
+
+bool LibraryTest::AllPictures(CDlgNimbrelLib* dlg)
+{
+    CQnComponentList* list = dlg->GetList();
+    int col = dlg->curConfig->GetPictureColumn();
+    if (list->GetItemCount() == 0)
+        return false;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        CQnCompPicCtrl* pic = dynamic_cast<CQnCompPicCtrl*>(list->GetSubItem(r, col));
+        if (!pic || !pic->bitmap)
+            return false;
+    }
+    return true;
 }
 
 } // namespace uiwin

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 #include "NimbrelService.h"
+#include <gtest/gtest.h>
+#include "SampleServiceControl.h"
+#include "ui_harness.h"
+
+class CDlgNimbrelLib;
+class CNimbrelService;
 
 namespace uiwin {
 
@@ -37,5 +43,26 @@ public:
 
 // Sets the work area of this process (the window reads it when built).
 void SetWorkArea(int width, int height);
+
+// Tests of whole library windows against one sample service per suite:
+// the rebar edition on a 1600 x 960 work area, the cursor out of the way.
+class LibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static sampleservice::SampleService* Service() { return service; }
+    // Opens the library on ui, waits for its first page (and, when asked,
+    // every picture of it), puts it above every other window, runs body and
+    // closes the window again.
+    void WithLibrary(uih::UiThread& ui, CNimbrelService& svc, const std::function<void(CDlgNimbrelLib*)>& body,
+                     bool waitForPictures = true);
+    static bool AllPictures(CDlgNimbrelLib* dlg);
+
+private:
+    static sampleservice::SampleService* service;
+};
 
 } // namespace uiwin

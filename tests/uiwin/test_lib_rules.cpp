@@ -196,4 +196,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewPlacement, ::testing::Values(
     // Compact size.
     PreviewCase{{1400, 850, 1500, 930}, 200, {1198, 800, 1398, 1000}}));
 
+struct CentreCase {
+    SIZE size;
+    RECT on;
+    RECT expected;
+};
+
+class DialogPlacement : public ::testing::TestWithParam<CentreCase> {};
+
+TEST_P(DialogPlacement, CentredOnTheWindowAndInsideTheWorkArea)
+{
+    const CentreCase& c = GetParam();
+    RECT wa{0, 0, 1600, 960};
+    RECT r = PlaceCentred(c.size, c.on, wa);
+    EXPECT_EQ(c.expected.left, r.left);
+    EXPECT_EQ(c.expected.top, r.top);
+    EXPECT_EQ(c.expected.right, r.right);
+    EXPECT_EQ(c.expected.bottom, r.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DialogPlacement, ::testing::Values(
+    CentreCase{{360, 380}, {300, 97, 1300, 863}, {620, 290, 980, 670}},
+    // A window near the top-left corner: kept inside on the left and top.
+    CentreCase{{360, 380}, {-500, -300, 100, 100}, {0, 0, 360, 380}},
+    // Near the bottom-right corner: kept inside on the right and bottom.
+    CentreCase{{360, 380}, {1400, 800, 2000, 1200}, {1240, 580, 1600, 960}},
+    // Larger than the work area: its top-left corner stays visible.
+    CentreCase{{1800, 1000}, {0, 0, 1600, 960}, {0, 0, 1800, 1000}}));
+
 } // namespace

@@ -20,85 +20,7 @@ using namespace uiwin;
 
 namespace {
 
-sampleservice::SampleService* g_service = nullptr;
-
-class LibraryUse : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        g_service = new sampleservice::SampleService;
-        std::string error;
-        ASSERT_TRUE(g_service->Start(&error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_service;
-        g_service = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(g_service && g_service->IsRunning());
-        QNTest_ResetSettings();
-        QNTest_SetSetting("ProductId", "2");
-        QNTest_SetSetting("ServiceBase", g_service->BaseAddress().c_str());
-        SetWorkArea(1600, 960);
-        g_service->ClearScenarios();
-        g_service->ClearLog();
-        uih::MoveCursorAway();
-    }
-
-    void TearDown() override
-    {
-        uih::MoveCursorAway();
-        g_service->ClearScenarios();
-    }
-
-    // Opens the library on ui, waits for the window with every picture of
-    // its first page, runs body and closes the window again.
-    void WithLibrary(uih::UiThread& ui, CNimbrelService& svc, const std::function<void(CDlgNimbrelLib*)>& body)
-    {
-        uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
-        CDlgNimbrelLib* dlg = nullptr;
-        uih::WaitUntil([&] {
-            dlg = ui.Call([&]() -> CDlgNimbrelLib* {
-                return (svc.libDlg && ::IsWindow(svc.libDlg->GetSafeHwnd()) &&
-                        ::IsWindowVisible(svc.libDlg->GetSafeHwnd()) && svc.libDlg->GetList() &&
-                        svc.libDlg->curConfig)
-                           ? svc.libDlg
-                           : nullptr;
-            });
-            return dlg != nullptr;
-        }, 30000);
-        if (dlg) {
-            bool pictures = uih::WaitUntil([&] { return ui.Call([&] { return AllPictures(dlg); }); }, 30000);
-            EXPECT_TRUE(pictures) << "the page's pictures did not arrive";
-            // Above any other window while the cursor and the screen are used.
-            ui.Run([&] {
-                dlg->SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-                dlg->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            });
-            body(dlg);
-            ui.Run([&] { if (::IsWindow(dlg->GetSafeHwnd())) dlg->CloseLibrary(); });
-        }
-        job->WaitOrDie(60000);
-        ASSERT_TRUE(dlg);
-    }
-
-    static bool AllPictures(CDlgNimbrelLib* dlg)
-    {
-        CQnComponentList* list = dlg->GetList();
-        int col = dlg->curConfig->GetPictureColumn();
-        if (list->GetItemCount() == 0)
-            return false;
-        for (int r = 0; r < list->GetItemCount(); ++r) {
-            CQnCompPicCtrl* pic = dynamic_cast<CQnCompPicCtrl*>(list->GetSubItem(r, col));
-            if (!pic || !pic->bitmap)
-                return false;
-        }
-        return true;
-    }
-};
+class LibraryUse : public LibraryTest {};
 
 CString ApplyCaption(uih::UiThread& ui, CDlgNimbrelLib* dlg, int row)
 {
@@ -122,13 +44,13 @@ TEST_F(LibraryUse, ApplyHandsTheFileToTheHostAndADeletedComponentIsReported)
         int applyCol = ui.Call([&] { return dlg->curConfig->GetApplyColumn(); });
         ASSERT_EQ(CString("应用"), ApplyCaption(ui, dlg, row));
 
-        g_service->ClearLog();
+        Service()->ClearLog();
         uih::ClickListCell(listWnd, row, applyCol);
         ASSERT_TRUE(uih::WaitUntil([&] { return ApplyCaption(ui, dlg, row) == "查看属性"; }, 30000))
             << ApplyCaption(ui, dlg, row).GetString();
 
         // Exactly one download, of this component's file, and the host got its bytes.
-        std::vector<sampleservice::LoggedRequest> gets = g_service->ReadLog("get");
+        std::vector<sampleservice::LoggedRequest> gets = Service()->ReadLog("get");
         ASSERT_EQ(1u, gets.size());
         std::string path = gets[0].Get("path");
         std::string name = path.substr(path.rfind('/') + 1);

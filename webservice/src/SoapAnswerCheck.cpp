@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <unordered_set>
@@ -136,10 +137,13 @@ public:
     // The runtime has read the HTTP header: the body follows, unless the
     // header already failed the answer (an HTTP error status), whose body
     // is not read as XML.
-    void HeaderParsed(int rc) {
+    // `declared` is the body's length from the header (0 when the header
+    // gives none or the body comes in chunks).
+    void HeaderParsed(int rc, size_t declared) {
         if (m_phase != kHeader)
             return;
         m_phase = rc ? kIgnore : kBody;
+        m_declared = declared;
         // The runtime turns a header it cannot take into the answer's HTTP
         // status; a compressed body is refused by its own code.
         if (rc == SOAP_ZLIB_ERROR)
@@ -163,6 +167,13 @@ public:
         }
         if (m_phase == kHeader)
             return 0;
+        // The body ends at its declared length; what a server sends past it
+        // is not part of the answer.
+        if (m_declared) {
+            if (m_bytes >= m_declared)
+                return 0;
+            n = std::min(n, m_declared - m_bytes);
+        }
         m_bytes += n;
         if (m_bytes > Limit())
             return m_verdict = kSoapAnswerTooLarge;
@@ -191,6 +202,9 @@ public:
                 Byte(b);
             }
         }
+        // A body that ends before its document does was cut short.
+        if (!m_verdict && m_declared && m_bytes == m_declared && m_phase == kBody && m_state != kEpilog)
+            m_verdict = kSoapAnswerNotWellFormed;
         return m_verdict;
     }
 
@@ -573,6 +587,7 @@ private:
     Phase m_phase = kUnknown;
     int m_verdict = 0;
     size_t m_bytes = 0;
+    size_t m_declared = 0;
     // UTF-8 decoding
     int m_need = 0;
     uint32_t m_cp = 0;
@@ -638,7 +653,7 @@ int CheckBytes(struct soap* soap, const char* data, size_t n) {
 int ParseHttpHeader(struct soap* soap) {
     int rc = g_runtimeParse.load()(soap);
     if (AnswerCheck* check = CheckOf(soap))
-        check->HeaderParsed(rc);
+        check->HeaderParsed(rc, (soap->imode & SOAP_IO) == SOAP_IO_CHUNK ? 0 : (size_t)soap->length);
     return rc;
 }
 

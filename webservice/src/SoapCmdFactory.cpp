@@ -1,3 +1,4 @@
+#include <winsock2.h>  // before the windows.h that SoapCmdFactory.h brings
 #include "SoapCmdFactory.h"
 
 #include "NimbrelCommands.h"

@@ -1,5 +1,6 @@
-// A push button drawn by the skin: colour type 0 is the primary (filled
-// blue) look, 1 the secondary (outlined) one.
+// A push button drawn by the skin: colour type 0 is the plain filled blue
+// look, 1 a dialog's default action (deeper blue, darker edge), 2 the
+// secondary action beside it (white, grey edge).
 #pragma once
 #include "QuarnSkinDef.h"
 

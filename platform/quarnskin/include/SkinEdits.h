@@ -24,6 +24,12 @@ public:
     // True while the hint is what the user sees.
     BOOL IsShowingDefaultText() const;
 
+    // Typing: the characters of a key are taken as Unicode and put in as
+    // text of the ANSI code page. A message loop that reads them as ANSI
+    // converts them through the input language's code page, which loses
+    // those outside it (Wine turns Chinese into "?").
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;

@@ -64,9 +64,15 @@ void CQnColourButton::DrawItem(LPDRAWITEMSTRUCT dis) {
         fill = border = RGB(226, 228, 231);
         text = RGB(150, 154, 160);
     } else if (m_nColourType == 1) {
-        fill = down ? RGB(214, 230, 250) : m_bHover ? RGB(235, 243, 253) : RGB(255, 255, 255);
-        border = RGB(59, 125, 216);
-        text = RGB(59, 125, 216);
+        // A dialog's default action: the primary blue with a darker edge.
+        fill = down ? RGB(36, 92, 170) : m_bHover ? RGB(72, 138, 226) : RGB(47, 112, 204);
+        border = RGB(30, 80, 150);
+        text = RGB(255, 255, 255);
+    } else if (m_nColourType == 2) {
+        // A secondary action beside a default one: light, grey edge.
+        fill = down ? RGB(226, 230, 236) : m_bHover ? RGB(240, 244, 250) : RGB(255, 255, 255);
+        border = RGB(180, 186, 196);
+        text = RGB(68, 68, 68);
     } else {
         fill = down ? RGB(44, 103, 186) : m_bHover ? RGB(84, 146, 230) : RGB(59, 125, 216);
         border = fill;

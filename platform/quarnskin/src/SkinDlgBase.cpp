@@ -161,8 +161,14 @@ void CSkinDlgBase::DrawTitleBar(HDC dc, const CRect& client) {
         RECT l = {bar.left, bar.top, bar.left + lw, bar.bottom};
         left->Draw(dc, l, 0, 0, lw, left->Height());
         RECT m = {bar.left + lw, bar.top, bar.right - rw, bar.bottom};
-        if (m.right > m.left)
-            middle->Draw(dc, m, 0, 0, middle->Width(), middle->Height());
+        // The middle picture is repeated at its own width: stretched, its
+        // edge columns blend with what lies outside it and leave a seam.
+        int mw = middle->Width();
+        for (int x = m.left; mw > 0 && x < m.right; x += mw) {
+            int step = std::min(mw, (int)m.right - x);
+            RECT piece = {x, m.top, x + step, m.bottom};
+            middle->Draw(dc, piece, 0, 0, step, middle->Height());
+        }
         RECT r = {bar.right - rw, bar.top, bar.right, bar.bottom};
         right->Draw(dc, r, right->Width() - rw, 0, rw, right->Height());
     } else {

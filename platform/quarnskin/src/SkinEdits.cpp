@@ -39,6 +39,32 @@ void CQnInnerEdit::PostNcDestroy() {
     // Owned by its box, which deletes it.
 }
 
+BOOL CQnInnerEdit::PreTranslateMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd)
+        return CEdit::PreTranslateMessage(msg);
+    // Keys the dialogs and bars around act on, and shortcuts, go the usual way.
+    UINT vk = (UINT)msg->wParam;
+    if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || (::GetKeyState(VK_CONTROL) & 0x8000) ||
+        (::GetKeyState(VK_MENU) & 0x8000))
+        return CEdit::PreTranslateMessage(msg);
+    ::TranslateMessage(msg);
+    ::DispatchMessageA(msg);
+    MSG ch;
+    while (::IsWindow(m_hWnd) && ::PeekMessageW(&ch, m_hWnd, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+        WCHAR w = (WCHAR)ch.wParam;
+        if (w < 0x80) {
+            ::SendMessageA(m_hWnd, WM_CHAR, w, ch.lParam);
+            continue;
+        }
+        char text[8] = {};
+        BOOL lost = FALSE;
+        int n = ::WideCharToMultiByte(CP_ACP, 0, &w, 1, text, sizeof(text) - 1, nullptr, &lost);
+        if (n > 0 && !lost)
+            ::SendMessageA(m_hWnd, EM_REPLACESEL, TRUE, (LPARAM)text);
+    }
+    return TRUE;
+}
+
 LRESULT CQnInnerEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
