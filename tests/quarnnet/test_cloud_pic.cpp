@@ -10,6 +10,8 @@
 
 namespace {
 const UINT WM_PIC_READY = WM_USER + 2001;
+// Longer than any test waits: a server holding this long never answers.
+const int kForever = 600000;
 
 // A message-only window that collects arrived paths.
 struct Receiver {
@@ -71,9 +73,10 @@ protected:
         r.body = picture;
         server.Set("/p.jpg", r);
         HttpRoute slow = r;
-        slow.delayMs = 10000;
+        slow.delayMs = kForever;
         server.Set("/slow.jpg", slow);
     }
+    void TearDown() override { server.Stop(); }
     std::vector<std::string> Urls(const char* path) { return {server.Url(path)}; }
 
     LoopbackHttp server;
@@ -116,12 +119,12 @@ TEST_F(CloudPic, NameWithBackslashTrailByteStaysInTheFolder) {
 }
 
 TEST_F(CloudPic, BrokenPictureIsNotKept) {
-    Receiver rx;
-    CCloudPicMng mng(false, folder.c_str());
-    mng.GetPic("bad.jpg", "00000000000000000000000000000000", Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY,
-               rx.wnd);
-    EXPECT_FALSE(rx.WaitFor(1, 1500));
-    mng.CancelAllThread();
+    // Synchronous: the fetch has ended when GetPic returns.
+    CCloudPicMng mng(true, folder.c_str());
+    EXPECT_TRUE(mng.GetPic("bad.jpg", "00000000000000000000000000000000", Urls("/p.jpg"), (long long)picture.size(),
+                           WM_PIC_READY, (HWND) nullptr)
+                    .IsEmpty());
+    EXPECT_EQ(server.Hits("/p.jpg"), 1);
     EXPECT_FALSE(Exists(folder + "\\bad.jpg"));
     EXPECT_EQ(CountFiles(folder + "\\", "*"), 0);
 }
@@ -144,7 +147,9 @@ TEST_F(CloudPic, HostileNamesAreRefused) {
     }
     // A name with an embedded zero.
     EXPECT_FALSE(CCloudPicMng::IsPlainFileName(CString("a\0b.jpg", 7)));
-    EXPECT_FALSE(rx.WaitFor(1, 500));
+    mng.CancelAllThread();   // joins any worker there might be
+    rx.WaitFor(1, 0);
+    EXPECT_TRUE(rx.paths.empty());
     EXPECT_EQ(server.TotalHits(), 0);
     EXPECT_FALSE(Exists(root + "DovraPic\\evil.jpg"));
     const std::string plain[] = {"abc.jpg", "构件.jpg", "COM10.jpg", "a b-c_1.jpg", "con1.jpg", ".hidden.jpg",
@@ -158,12 +163,13 @@ TEST_F(CloudPic, NoMessageToAWindowThatIsGone) {
     DestroyWindow(gone);
     CCloudPicMng mng(false, folder.c_str());
     mng.GetPic("x.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY, gone);
-    for (int i = 0; i < 300 && !Exists(folder + "\\x.jpg"); ++i) Sleep(50);
-    EXPECT_TRUE(Exists(folder + "\\x.jpg"));
+    ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return Exists(folder + "\\x.jpg") ? 1 : 0; }, 1, 30000))
+        << "the picture did not arrive";
     // The test thread owns no window the message could reach; the live
     // receiver gets nothing either.
     mng.CancelAllThread();
-    EXPECT_FALSE(rx.WaitFor(1, 200));
+    rx.WaitFor(1, 0);
+    EXPECT_TRUE(rx.paths.empty());
 }
 
 TEST_F(CloudPic, CancelClosesTransfersAndSendsNothingAfterwards) {
@@ -174,14 +180,15 @@ TEST_F(CloudPic, CancelClosesTransfersAndSendsNothingAfterwards) {
         mng->GetPic(name.c_str(), Md5Of(picture).c_str(), Urls("/slow.jpg"), (long long)picture.size(), WM_PIC_READY,
                     rx.wnd);
     }
-    // Wait until transfers are in flight.
-    for (int i = 0; i < 200 && server.Hits("/slow.jpg") == 0; ++i) Sleep(20);
+    ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits("/slow.jpg"); }, 6, 30000))
+        << "the transfers did not start";
     mng->CancelAllThread();
     EXPECT_TRUE(mng->GetPic("after.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(),
                             WM_PIC_READY, rx.wnd)
                     .IsEmpty());
     delete mng;
-    EXPECT_FALSE(rx.WaitFor(1, 300));
+    rx.WaitFor(1, 0);
+    EXPECT_TRUE(rx.paths.empty());
     EXPECT_EQ(server.Hits("/p.jpg"), 0);
     EXPECT_EQ(CountFiles(folder + "\\", "*"), 0);
     server.Stop();
@@ -220,4 +227,62 @@ TEST_F(CloudPic, SynchronousModeReturnsThePath) {
     CString got = mng.GetPic("s.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY,
                              (HWND) nullptr);
     EXPECT_EQ(std::string(got), folder + "\\s.jpg");
+}
+
+TEST_F(CloudPic, APagesPicturesAreFetchedAtOnce) {
+    // Each answer waits until 16 requests are in flight: fewer workers than
+    // that and no picture ever comes.
+    HttpRoute gated;
+    gated.body = picture;
+    gated.waitForHits = 16;
+    server.Set("/gated.jpg", gated);
+    Receiver rx;
+    CCloudPicMng mng(false, folder.c_str());
+    for (int i = 0; i < 20; ++i)
+        mng.GetPic(("page" + std::to_string(i) + ".jpg").c_str(), Md5Of(picture).c_str(), Urls("/gated.jpg"),
+                   (long long)picture.size(), WM_PIC_READY, rx.wnd);
+    EXPECT_TRUE(rx.WaitFor(20, 60000)) << rx.paths.size() << " of 20 pictures arrived, "
+                                       << server.Hits("/gated.jpg") << " requests";
+    mng.CancelAllThread();
+}
+
+TEST_F(CloudPic, CancelReturnsWhateverTheServerSends) {
+    const std::string badChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nFFFFFFFFFFFFFFEC\r\n";
+    HttpRoute silentAfterBadChunk;
+    silentAfterBadChunk.raw = badChunk + "abc";
+    silentAfterBadChunk.holdMs = kForever;
+    server.Set("/badchunk.jpg", silentAfterBadChunk);
+    HttpRoute floodAfterBadChunk;
+    floodAfterBadChunk.raw = badChunk;
+    floodAfterBadChunk.generated = 1LL << 32;
+    server.Set("/flood.jpg", floodAfterBadChunk);
+    HttpRoute crawl;
+    crawl.body = picture;
+    crawl.trickleMs = 1000;
+    server.Set("/crawl.jpg", crawl);
+    const char* paths[] = {"/badchunk.jpg", "/flood.jpg", "/crawl.jpg", "/slow.jpg"};
+    Receiver rx;
+    CCloudPicMng* mng = new CCloudPicMng(false, folder.c_str());
+    int n = 0;
+    for (const char* path : paths)
+        for (int i = 0; i < 2; ++i)
+            mng->GetPic(("c" + std::to_string(n++) + ".jpg").c_str(), Md5Of(picture).c_str(), Urls(path),
+                        (long long)picture.size(), WM_PIC_READY, rx.wnd);
+    for (const char* path : paths)
+        ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits(path); }, 2, 30000)) << path << " not asked";
+    // On a thread of its own, so that a cancel that never returns fails here.
+    HANDLE canceller = CreateThread(
+        nullptr, 0, [](LPVOID p) -> DWORD {
+            static_cast<CCloudPicMng*>(p)->CancelAllThread();
+            return 0;
+        },
+        mng, 0, nullptr);
+    ASSERT_NE(canceller, nullptr);
+    const bool returned = WaitForSingleObject(canceller, 20000) == WAIT_OBJECT_0;
+    CloseHandle(canceller);
+    ASSERT_TRUE(returned) << "CancelAllThread did not return";
+    delete mng;
+    rx.WaitFor(1, 0);
+    EXPECT_TRUE(rx.paths.empty());
+    EXPECT_EQ(CountFiles(folder + "\\", "*"), 0);
 }

@@ -1,16 +1,22 @@
 // Whole-file downloads against a loopback server of the test.
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 #include "loopback_http.h"
 #include "QuarnNet.h"
 #include "QuarnNetTest.h"
 
 namespace {
 const std::string kBody = std::string(5000, 'x') + "构件数据";
+// Longer than any test waits: a server holding this long never answers.
+const int kForever = 600000;
+const long long kMiB = 1 << 20;
 
 struct DownloadOutcome {
-    int ok;
+    int ok = 0;
     std::string data;
     CString error;
+    std::string Kind() const { return CQuarnException(error).GetErrorKind().GetString(); }
 };
 
 DownloadOutcome Fetch(const std::vector<std::string>& urls, const std::string& md5, int size) {
@@ -25,10 +31,52 @@ DownloadOutcome Fetch(const std::vector<std::string>& urls, const std::string& m
     return out;
 }
 
+// A download on a thread of its own, as the bean's worker runs it.
+class BackgroundDownload {
+public:
+    BackgroundDownload(std::vector<std::string> urls, std::string md5, int size)
+        : m_urls(std::move(urls)), m_md5(std::move(md5)), m_size(size) {
+        m_thread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
+    }
+    ~BackgroundDownload() {
+        if (WaitForSingleObject(m_thread, 60000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the download thread did not end";
+            TerminateThread(m_thread, 1);
+        }
+        CloseHandle(m_thread);
+    }
+    HANDLE Thread() const { return m_thread; }
+    // The user gives the progress wait up, as Cancel in the window does.
+    void CancelWait() {
+        QNTest_CancelNextWaits(1);
+        CProgressDeamon deamon;
+        EXPECT_FALSE(deamon.Waiting(m_thread, "正在下载...", -1, 0));
+    }
+    bool Ended(DWORD ms) { return WaitForSingleObject(m_thread, ms) == WAIT_OBJECT_0; }
+    const DownloadOutcome& Outcome() const { return m_outcome; }
+
+private:
+    static DWORD WINAPI Proc(LPVOID p) {
+        BackgroundDownload* self = static_cast<BackgroundDownload*>(p);
+        self->m_outcome = Fetch(self->m_urls, self->m_md5, self->m_size);
+        return 0;
+    }
+    std::vector<std::string> m_urls;
+    std::string m_md5;
+    int m_size;
+    DownloadOutcome m_outcome;
+    HANDLE m_thread;
+};
+
+// A chunked answer whose second size line does not fit 64 bits.
+std::string BadChunkHead() {
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+           "5\r\nhello\r\nFFFFFFFFFFFFFFEC\r\n";
+}
+
 class HttpDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        QNTest_SetHttpTimeouts(2000, 500);
         HttpRoute good;
         good.body = kBody;
         server.Set("/good", good);
@@ -54,11 +102,16 @@ protected:
         failing.status = 500;
         failing.body = "oops";
         server.Set("/error", failing);
-        HttpRoute slow = good;
-        slow.delayMs = 3000;
-        server.Set("/slow", slow);
+        HttpRoute silent = good;
+        silent.delayMs = kForever;
+        server.Set("/silent", silent);
     }
-    void TearDown() override { QNTest_SetHttpTimeouts(0, 0); }
+    void TearDown() override {
+        QNTest_SetHttpTimeouts(0, 0);
+        QNTest_SetHttpDeadline(0);
+        QNTest_CancelNextWaits(0);
+        server.Stop();
+    }
 
     LoopbackHttp server;
     const std::string md5 = Md5Of(kBody);
@@ -74,6 +127,16 @@ TEST_F(HttpDownload, GoodFileComesBackAsArray) {
         EXPECT_EQ(r.ok, 1) << path << " " << r.error.GetString();
         EXPECT_EQ(r.data, kBody) << path;
     }
+}
+
+TEST_F(HttpDownload, FileTrickledByteByByteArrivesWhole) {
+    HttpRoute slow;
+    slow.body = kBody.substr(0, 300);
+    slow.trickleMs = 2;
+    server.Set("/trickle", slow);
+    DownloadOutcome r = Fetch({server.Url("/trickle")}, Md5Of(slow.body), (int)slow.body.size());
+    EXPECT_EQ(r.ok, 1) << r.error.GetString();
+    EXPECT_EQ(r.data, slow.body);
 }
 
 TEST_F(HttpDownload, Md5ComparesWithoutCase) {
@@ -93,8 +156,8 @@ TEST_F(HttpDownload, SameVariableForExpectedAndReceivedSize) {
 
 TEST_F(HttpDownload, AddressesAreTriedInOrderUntilOneWorks) {
     DownloadOutcome r = Fetch({DeadAddress("/x"), server.Url("/missing"), server.Url("/corrupt"), server.Url("/good"),
-                             server.Url("/good2")},
-                            md5, size);
+                               server.Url("/good2")},
+                              md5, size);
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(server.Hits("/missing"), 1);
     EXPECT_EQ(server.Hits("/corrupt"), 1);
@@ -104,7 +167,7 @@ TEST_F(HttpDownload, AddressesAreTriedInOrderUntilOneWorks) {
 
 struct FailureCase {
     const char* name;
-    std::vector<std::string> paths;   // on the server, or a full address
+    std::vector<std::string> paths;   // on the server, or "dead"
     int expectedCode;
     const char* kind;
 };
@@ -117,7 +180,6 @@ TEST_F(HttpDownload, FailuresGiveTheirErrorText) {
         {"wrong md5", {"/corrupt"}, QN_ERR_DATA, "Md5Mismatch"},
         {"not found", {"/missing"}, QN_ERR_NOT_FOUND, "NotFound"},
         {"server error", {"/error"}, QN_ERR_SERVER, "ServerError"},
-        {"read time-out", {"/slow"}, QN_ERR_TIMEOUT, "ReadTimeout"},
         {"server gone", {"dead"}, QN_ERR_NETWORK, "ConnectFailed"},
         {"last address decides", {"/corrupt", "dead"}, QN_ERR_NETWORK, "ConnectFailed"},
         {"no address", {}, QN_ERR_ADDRESS, "NoAddress"},
@@ -136,14 +198,213 @@ TEST_F(HttpDownload, FailuresGiveTheirErrorText) {
     }
 }
 
+TEST_F(HttpDownload, SlowServersMeetTheTimeLimits) {
+    // One byte every 50 ms never trips the silence limit; the file would
+    // take minutes. The silent server never answers, so any silence limit
+    // is the right one.
+    HttpRoute crawl;
+    crawl.body = kBody;
+    crawl.trickleMs = 50;
+    server.Set("/crawl", crawl);
+    const struct {
+        const char* path;
+        int readMs, deadlineMs;
+        const char* kind;
+    } cases[] = {{"/silent", 300, 0, "ReadTimeout"}, {"/crawl", 0, 1500, "TooSlow"}};
+    for (const auto& c : cases) {
+        QNTest_SetHttpTimeouts(0, c.readMs);
+        QNTest_SetHttpDeadline(c.deadlineMs);
+        DownloadOutcome r = Fetch({server.Url(c.path)}, md5, size);
+        EXPECT_EQ(r.ok, 0) << c.path;
+        EXPECT_EQ(CodeOf(r.error), QN_ERR_TIMEOUT) << c.path;
+        EXPECT_EQ(r.Kind(), c.kind) << c.path;
+    }
+}
+
+TEST_F(HttpDownload, BadChunkSizeEndsTheDownload) {
+    // After the size line: silence, then an endless stream of bytes.
+    HttpRoute silent;
+    silent.raw = BadChunkHead() + "abc";
+    silent.holdMs = kForever;
+    server.Set("/badchunk-silent", silent);
+    HttpRoute flood;
+    flood.raw = BadChunkHead();
+    flood.generated = 1LL << 32;
+    server.Set("/badchunk-flood", flood);
+    QNTest_SetHttpTimeouts(0, 500);
+    for (const char* path : {"/badchunk-silent", "/badchunk-flood"}) {
+        BackgroundDownload d({server.Url(path)}, md5, size);
+        ASSERT_TRUE(d.Ended(30000)) << path << ": the download did not end";
+        EXPECT_EQ(d.Outcome().ok, 0) << path;
+        EXPECT_TRUE(d.Outcome().data.empty()) << path;
+    }
+}
+
+TEST_F(HttpDownload, SizeAboveTheExpectedIsRefusedBeforeItIsStored) {
+    // Nothing but the silence limit or the refusal could end these.
+    QNTest_SetHttpTimeouts(0, kForever);
+    QNTest_SetHttpDeadline(kForever);
+    HttpRoute declared;
+    declared.raw = "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n";
+    declared.holdMs = kForever;
+    server.Set("/declared-huge", declared);
+    HttpRoute endless;
+    endless.generated = 1LL << 32;
+    endless.noLength = true;
+    server.Set("/endless", endless);
+    HttpRoute endlessChunked = endless;
+    endlessChunked.noLength = false;
+    endlessChunked.chunked = true;
+    endlessChunked.chunkSize = 65536;
+    server.Set("/endless-chunked", endlessChunked);
+    for (const char* path : {"/declared-huge", "/endless", "/endless-chunked"}) {
+        BackgroundDownload d({server.Url(path)}, md5, size);
+        ASSERT_TRUE(d.Ended(30000)) << path << ": the download did not end";
+        EXPECT_EQ(d.Outcome().ok, 0) << path;
+        EXPECT_EQ(d.Outcome().Kind(), "SizeMismatch") << path;
+    }
+}
+
+TEST_F(HttpDownload, LargeChunkedFileTakesAboutAsLongAsAPlainOne) {
+    // Decoding again after every receive would take minutes here (its time
+    // grows with the square of the size); one pass takes about as long as
+    // the plain transfer.
+    const long long big = 128 * kMiB;
+    HttpRoute plain;
+    plain.generated = big;
+    server.Set("/big", plain);
+    HttpRoute chunked = plain;
+    chunked.chunked = true;
+    chunked.chunkSize = 16384;
+    server.Set("/big-chunked", chunked);
+    const std::string bigMd5 = Md5OfGenerated(big);
+    auto timed = [&](const char* path) {
+        DWORD start = GetTickCount();
+        char* data = nullptr;
+        int n = 0;
+        CString error;
+        EXPECT_EQ(CQuarnHttpFile::Download({server.Url(path)}, bigMd5.c_str(), (int)big, false, data, n, error), 1)
+            << path << " " << error.GetString();
+        delete[] data;
+        return GetTickCount() - start;
+    };
+    DWORD plainMs = timed("/big");
+    DWORD chunkedMs = timed("/big-chunked");
+    EXPECT_LT(chunkedMs, 10 * plainMs + 10000) << "plain " << plainMs << " ms, chunked " << chunkedMs << " ms";
+}
+
+TEST_F(HttpDownload, BigFileIsHashedWhole) {
+    // Big files are hashed on a second thread behind the receive.
+    const long long big = 6 * kMiB;
+    HttpRoute plain;
+    plain.generated = big;
+    server.Set("/six", plain);
+    std::string wrong = Md5OfGenerated(big - 1);
+    for (const auto& c : {std::make_pair(Md5OfGenerated(big), 1), std::make_pair(wrong, 0)}) {
+        char* data = nullptr;
+        int n = 0;
+        CString error;
+        EXPECT_EQ(CQuarnHttpFile::Download({server.Url("/six")}, c.first.c_str(), (int)big, false, data, n, error),
+                  c.second)
+            << error.GetString();
+        if (!c.second) EXPECT_EQ(CQuarnException(error).GetErrorKind(), "Md5Mismatch");
+        delete[] data;
+    }
+}
+
+TEST_F(HttpDownload, CancelEndsTheDownloadInEveryStep) {
+    // Limits far beyond the test: only the cancel can end these.
+    QNTest_SetHttpTimeouts(kForever, kForever);
+    QNTest_SetHttpDeadline(kForever);
+    StalledPort stalled;
+    ASSERT_TRUE(stalled.Ready()) << "no connect stays pending";
+    HttpRoute headersLate;
+    headersLate.delayMs = kForever;
+    server.Set("/headers-late", headersLate);
+    HttpRoute bodyStalls;
+    bodyStalls.body = kBody;
+    bodyStalls.cutAfter = 100;
+    bodyStalls.holdMs = kForever;
+    server.Set("/body-stalls", bodyStalls);
+
+    struct Step {
+        const char* name;
+        std::string url;
+        std::function<bool()> reached;
+    } steps[] = {
+        {"connect", stalled.Url("/x"), [] { return true; }},
+        {"headers", server.Url("/headers-late"), [&] { return server.Hits("/headers-late") > 0; }},
+        {"body", server.Url("/body-stalls"), [&] { return server.Answered("/body-stalls") > 0; }},
+    };
+    for (Step& step : steps) {
+        BackgroundDownload d({step.url, server.Url("/good")}, md5, size);
+        ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return step.reached() ? 1 : 0; }, 1, 30000))
+            << step.name << ": the download did not get there";
+        d.CancelWait();
+        ASSERT_TRUE(d.Ended(20000)) << step.name << ": the cancel did not end the download";
+        EXPECT_EQ(d.Outcome().ok, 0) << step.name;
+        EXPECT_EQ(d.Outcome().Kind(), "Cancelled") << step.name;
+    }
+    // A cancel ends the download as a whole: the next address is not tried.
+    EXPECT_EQ(server.Hits("/good"), 0);
+}
+
+TEST_F(HttpDownload, CancelledWaitLeavesOtherThreadsAlone) {
+    QNTest_SetHttpTimeouts(0, kForever);
+    HttpRoute headersLate;
+    headersLate.delayMs = kForever;
+    server.Set("/headers-late", headersLate);
+    BackgroundDownload stuck({server.Url("/headers-late")}, md5, size);
+    ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits("/headers-late"); }, 1, 30000));
+    stuck.CancelWait();
+    ASSERT_TRUE(stuck.Ended(20000));
+    BackgroundDownload next({server.Url("/good")}, md5, size);
+    ASSERT_TRUE(next.Ended(30000));
+    EXPECT_EQ(next.Outcome().ok, 1) << next.Outcome().error.GetString();
+}
+
+TEST_F(HttpDownload, RedirectsAreFollowed) {
+    auto redirect = [&](const std::string& from, const std::string& to, int status = 302) {
+        HttpRoute r;
+        r.status = status;
+        r.location = to;
+        server.Set(from, r);
+    };
+    server.Set("/files/sub/file.bin", [] {
+        HttpRoute r;
+        r.body = kBody;
+        return r;
+    }());
+    redirect("/absolute", server.Url("/files/sub/file.bin"), 301);
+    redirect("/files/rooted", "/files/sub/file.bin", 307);
+    redirect("/files/sub/sibling", "file.bin", 303);
+    redirect("/files/x/up", "../sub/file.bin");
+    redirect("/hop1", "/hop2");
+    redirect("/hop2", "/absolute");
+    for (const char* path : {"/absolute", "/files/rooted", "/files/sub/sibling", "/files/x/up", "/hop1"}) {
+        DownloadOutcome r = Fetch({server.Url(path)}, md5, size);
+        EXPECT_EQ(r.ok, 1) << path << " " << r.error.GetString();
+        EXPECT_EQ(r.data, kBody) << path;
+    }
+
+    redirect("/loop", "/loop");
+    redirect("/to-ftp", "ftp://127.0.0.1/file.bin");
+    redirect("/to-nowhere", "");
+    DownloadOutcome loop = Fetch({server.Url("/loop")}, md5, size);
+    EXPECT_EQ(loop.Kind(), "TooManyRedirects");
+    EXPECT_EQ(server.Hits("/loop"), 4);
+    EXPECT_EQ(Fetch({server.Url("/to-ftp")}, md5, size).Kind(), "BadAddress");
+    EXPECT_EQ(CodeOf(Fetch({server.Url("/to-nowhere")}, md5, size).error), QN_ERR_REQUEST);
+}
+
 TEST_F(HttpDownload, OtherSchemesAreRefusedWithoutAConnection) {
     const std::string port = std::to_string(server.Port());
     const std::string refused[] = {
-        "https://127.0.0.1:" + port + "/good",
         "ftp://127.0.0.1:" + port + "/good",
         "file:///c:/windows/win.ini",
         "127.0.0.1:" + port + "/good",
         "http://user@127.0.0.1:" + port + "/good",
+        "https://user@127.0.0.1:" + port + "/good",
         "http://127.0.0.1:" + port + "\r\nX: y/good",
         "http://127.0.0.1:99999/good",
         "",
@@ -154,6 +415,15 @@ TEST_F(HttpDownload, OtherSchemesAreRefusedWithoutAConnection) {
         EXPECT_EQ(CodeOf(r.error), QN_ERR_ADDRESS) << url;
     }
     EXPECT_EQ(server.TotalHits(), 0);
+}
+
+TEST_F(HttpDownload, HttpsIsSpokenAndFailsAgainstAPlainServer) {
+    // The plain server never answers the secure handshake.
+    QNTest_SetHttpTimeouts(0, 300);
+    DownloadOutcome r = Fetch({"https://127.0.0.1:" + std::to_string(server.Port()) + "/good"}, md5, size);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_NE(CodeOf(r.error), QN_ERR_ADDRESS) << r.error.GetString();
+    EXPECT_FALSE(CQuarnException(r.error).IsUnknownException()) << r.error.GetString();
 }
 
 TEST_F(HttpDownload, EmptyMd5IsNoMatch) {

@@ -206,3 +206,29 @@ TEST_F(TipManager, RefusedTipsAreFreedAtOnce) {
     EXPECT_EQ(g_deleted.load(), 3);
     EXPECT_GT(mgr->GetTipWaitArg(TIP_KIND_PIC_LIST), 0);
 }
+
+TEST_F(TipManager, ClosingATipWhosePictureHangsLeavesTheManagerWorking) {
+    // The remote picture's answer breaks off after a size line that does
+    // not fit 64 bits, and the server then says nothing.
+    HttpRoute bad;
+    bad.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nFFFFFFFFFFFFFFEC\r\nabc";
+    bad.holdMs = 600000;
+    server.Set("/hanging.jpg", bad);
+    Handler h;
+    ASSERT_EQ(mgr->ShowTip(MakeTip(MakePane(folder, server.Url("/hanging.jpg"), remote), 1, &h)), 1);
+    ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits("/hanging.jpg"); }, 1, 30000))
+        << "the tip did not ask for its picture";
+    // Closing the tip cancels its picture on the manager's thread.
+    mgr->CloseAllTips();
+    ASSERT_TRUE(QNTest_SyncTipThread(20000)) << "the manager's thread did not come back";
+    EXPECT_EQ(mgr->GetTipCount(), 0);
+
+    DeleteFileA((folder + "remote.jpg").c_str());
+    ASSERT_EQ(mgr->ShowTip(MakeTip(MakePane(folder, server.Url("/remote.jpg"), remote), 2, &h)), 1);
+    QNTestTipView v;
+    ASSERT_TRUE(WaitView(0, v, true)) << "the next tip did not get both pictures";
+    ASSERT_TRUE(QNTest_ClickTip(0, -1));
+    ASSERT_EQ(WaitForSingleObject(h.clicked, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(h.tipId.load(), 2);
+    server.Stop();
+}

@@ -35,8 +35,12 @@ QNNETAPI int QNTest_GetActiveWaitCount();
 // Progress windows created so far (class "QuarnNetProgress", Cancel = IDCANCEL).
 QNNETAPI int QNTest_GetProgressWindowCount();
 
-// Download time-outs in ms (0 restores the defaults: 5000 connect, 15000 read).
+// Download time-outs in ms (0 restores the defaults: 5000 connect, 15000 read
+// of silence).
 QNNETAPI void QNTest_SetHttpTimeouts(int connectMs, int readMs);
+// A fixed overall limit for one address in ms (0 restores the rule: 60 s
+// plus the file at 16 KiB/s).
+QNNETAPI void QNTest_SetHttpDeadline(int ms);
 
 // Tips on show, in the order they were shown.
 struct QNTestTipView {

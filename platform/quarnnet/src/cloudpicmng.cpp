@@ -1,4 +1,4 @@
-// Background picture downloads: a small pool of threads per downloader,
+// Background picture downloads: up to one thread per picture of a page,
 // each picture written to a temporary file and renamed into place.
 #include "http_client.h"
 #include <deque>
@@ -10,7 +10,8 @@
 #include "internal.h"
 
 namespace {
-const int kMaxWorkers = 4;
+// A page shows 20 pictures: most of them are fetched at once.
+const int kMaxWorkers = 16;
 const int kMaxNameBytes = 200;
 
 struct PicJob {
@@ -55,7 +56,7 @@ long long FileSize(const std::string& path) {
     return ((long long)fad.nFileSizeHigh << 32) | fad.nFileSizeLow;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+bool WriteFileAtomically(const std::string& path, const char* bytes, size_t size) {
     static std::atomic<unsigned> counter{0};
     char suffix[64];
     snprintf(suffix, sizeof suffix, ".%lu.%u.tmp", GetCurrentThreadId(), ++counter);
@@ -63,7 +64,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    bool ok = bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size());
+    bool ok = size == 0 || (WriteFile(h, bytes, (DWORD)size, &written, nullptr) && written == size);
     CloseHandle(h);
     if (ok) ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!ok) DeleteFileA(tmp.c_str());
@@ -94,12 +95,12 @@ struct QNPicMngState {
 
     // Fetches one picture; returns whether it is now in place.
     bool Fetch(const PicJob& job, const std::string& path) {
-        std::string body;
+        std::unique_ptr<char[]> body;
         CString error;
         for (const std::string& url : job.urls) {
             if (cancel.IsCancelled()) return false;
             if (qn::FetchVerified(url, job.md5, job.size, body, error, &cancel))
-                return !cancel.IsCancelled() && WriteFileAtomically(path, body);
+                return !cancel.IsCancelled() && WriteFileAtomically(path, body.get(), (size_t)job.size);
         }
         return false;
     }

@@ -1,7 +1,20 @@
+// Downloads through WinINet in its asynchronous mode, so that every wait is
+// ours: a cancel, the silence time-out and the overall deadline end it at
+// once. (Under Wine a blocked synchronous WinINet call does not return when
+// its handle is closed from another thread.)
+//
+// Reads ask WinINet not to wait (IRF_NO_WAIT): a read returns what has
+// arrived, straight into the result buffer, or goes pending and then only
+// fills WinINet's own buffer. So a transfer given up while a call is
+// pending leaves nothing of ours behind but the status callback.
 #include "http_client.h"
-#include <ws2tcpip.h>
+#include <wininet.h>
 #include <wincrypt.h>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
 #include "QuarnException.h"
 #include "QuarnHttpFile.h"
 #include "QuarnNetTest.h"
@@ -9,36 +22,75 @@
 namespace {
 const int kDefaultConnectMs = 5000;
 const int kDefaultReadMs = 15000;
-const DWORD kSliceMs = 100;   // how often a blocked transfer looks at its cancel flag
-const size_t kMaxHeaderBytes = 64 * 1024;
+// Overall limit for one address: a fixed part plus the file at a slow rate.
+const long long kDeadlineBaseMs = 60000;
+const long long kDeadlineBytesPerSecond = 16 * 1024;
+const DWORD kReadBlock = 1 << 20;
 const int kMaxRedirects = 3;
 
 std::atomic<int> g_connectMs{kDefaultConnectMs};
 std::atomic<int> g_readMs{kDefaultReadMs};
+std::atomic<int> g_deadlineMs{0};   // set by tests: a fixed overall limit
 
 CString Error(int code, const char* kind, const char* message) {
     return CQuarnException::MakeText(code, "Download", kind, message);
 }
+CString SizeError() { return Error(QN_ERR_DATA, "SizeMismatch", "下载的文件大小不正确！"); }
+CString CancelError() { return Error(QN_ERR_NETWORK, "Cancelled", "下载已取消！"); }
+CString BadResponseError() { return Error(QN_ERR_SERVER, "BadResponse", "下载服务器的应答无效！"); }
 
-void StartWinsock() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    });
+CString TransportError(DWORD code, bool connected) {
+    switch (code) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+        return Error(QN_ERR_NETWORK, "HostNotFound", "无法找到下载服务器！");
+    case ERROR_INTERNET_TIMEOUT:
+    case WSAETIMEDOUT:
+        return connected ? Error(QN_ERR_TIMEOUT, "ReadTimeout", "下载超时！")
+                         : Error(QN_ERR_TIMEOUT, "ConnectTimeout", "连接下载服务器超时！");
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED:
+        return Error(QN_ERR_NETWORK, "SecureFailed", "无法与下载服务器建立安全连接！");
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+    case ERROR_HTTP_INVALID_HEADER:
+        return BadResponseError();
+    default:
+        return connected ? Error(QN_ERR_NETWORK, "ReceiveFailed", "下载连接已断开！")
+                         : Error(QN_ERR_NETWORK, "ConnectFailed", "无法连接下载服务器！");
+    }
 }
 
 struct Url {
+    bool secure = false;
     std::string host;
-    std::string port = "80";
+    INTERNET_PORT port = 80;
     std::string target;   // path and query, percent-encoded where needed
 };
 
-// Plain http only; anything that could change the request line is refused.
+// http and https; anything that could change the request line is refused.
 bool ParseUrl(const std::string& url, Url& out) {
-    const char scheme[] = "http://";
-    if (url.size() < sizeof scheme - 1 || _strnicmp(url.c_str(), scheme, sizeof scheme - 1) != 0) return false;
-    std::string rest = url.substr(sizeof scheme - 1);
+    static const struct {
+        const char* prefix;
+        INTERNET_PORT port;
+        bool secure;
+    } schemes[] = {{"http://", 80, false}, {"https://", 443, true}};
+    size_t skip = 0;
+    for (const auto& s : schemes) {
+        size_t n = strlen(s.prefix);
+        if (url.size() >= n && _strnicmp(url.c_str(), s.prefix, n) == 0) {
+            skip = n;
+            out.port = s.port;
+            out.secure = s.secure;
+        }
+    }
+    if (!skip) return false;
+    std::string rest = url.substr(skip);
     size_t end = rest.find_first_of("/?#");
     std::string authority = rest.substr(0, end);
     std::string tail = end == std::string::npos ? std::string("/") : rest.substr(end);
@@ -46,12 +98,13 @@ bool ParseUrl(const std::string& url, Url& out) {
     size_t colon = authority.find(':');
     out.host = authority.substr(0, colon);
     if (colon != std::string::npos) {
-        out.port = authority.substr(colon + 1);
-        if (out.port.empty() || out.port.size() > 5) return false;
-        for (char c : out.port)
+        std::string port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5) return false;
+        for (char c : port)
             if (c < '0' || c > '9') return false;
-        int p = atoi(out.port.c_str());
+        int p = atoi(port.c_str());
         if (p < 1 || p > 65535) return false;
+        out.port = (INTERNET_PORT)p;
     }
     for (char c : out.host)
         if (!(isalnum((unsigned char)c) || c == '.' || c == '-')) return false;
@@ -73,331 +126,540 @@ bool ParseUrl(const std::string& url, Url& out) {
     return true;
 }
 
-class Connection {
+bool IsLoopback(const std::string& host) {
+    return _stricmp(host.c_str(), "localhost") == 0 || host.compare(0, 4, "127.") == 0;
+}
+
+DWORD DeadlineMs(long long size) {
+    int fixed = g_deadlineMs.load();
+    if (fixed > 0) return (DWORD)fixed;
+    long long ms = kDeadlineBaseMs + size * 1000 / kDeadlineBytesPerSecond;
+    return (DWORD)std::min<long long>(ms, 0x7FFFFFFF);
+}
+
+// What the status callback reports for one transfer.
+struct Slot {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    bool done = false;
+    bool ok = false;
+    DWORD error = 0;
+    bool connected = false;
+    DWORD connectedAt = 0;
+};
+
+std::mutex g_slotMutex;
+std::map<DWORD_PTR, Slot*> g_slots;
+DWORD_PTR g_lastSlot = 0;
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+    if (status != INTERNET_STATUS_REQUEST_COMPLETE && status != INTERNET_STATUS_CONNECTED_TO_SERVER) return;
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    auto it = g_slots.find(context);
+    if (it == g_slots.end()) return;   // a transfer given up
+    Slot& s = *it->second;
+    if (status == INTERNET_STATUS_CONNECTED_TO_SERVER) {
+        s.connected = true;
+        s.connectedAt = GetTickCount();
+    } else {
+        const INTERNET_ASYNC_RESULT* r = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+        s.done = true;
+        s.ok = r && r->dwResult != 0;
+        s.error = s.ok ? 0 : (r ? r->dwError : (DWORD)ERROR_INTERNET_INTERNAL_ERROR);
+    }
+    SetEvent(s.event);
+}
+
+// One session per kind for the process: loopback addresses never go
+// through a proxy, the others use the system's settings.
+HINTERNET Session(bool direct) {
+    static std::mutex mutex;
+    static HINTERNET sessions[2] = {nullptr, nullptr};
+    std::lock_guard<std::mutex> lock(mutex);
+    HINTERNET& s = sessions[direct ? 1 : 0];
+    if (s) return s;
+    static bool prepared = false;
+    if (!prepared) {
+        // WinINet may still call back after a transfer was given up, so
+        // this library stays loaded from its first download on.
+        HMODULE self = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCSTR>(&OnStatus), &self);
+        // A page's pictures come from one server at once.
+        DWORD conns = 16;
+        InternetSetOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &conns, sizeof conns);
+        InternetSetOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &conns, sizeof conns);
+        prepared = true;
+    }
+    s = InternetOpenA("QuarnNet/1.0", direct ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                      nullptr, INTERNET_FLAG_ASYNC);
+    if (s) InternetSetStatusCallbackA(s, OnStatus);
+    return s;
+}
+
+// The process's one hash provider.
+HCRYPTPROV Provider() {
+    static std::mutex mutex;
+    static HCRYPTPROV prov = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!prov && !CryptAcquireContextA(&prov, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) prov = 0;
+    return prov;
+}
+
+class Md5 {
 public:
-    explicit Connection(qn::CancelToken* cancel) : m_cancel(cancel) {}
-    ~Connection() {
-        if (m_socket != INVALID_SOCKET) {
-            if (m_cancel) m_cancel->Remove(m_socket);
-            closesocket(m_socket);
-        }
+    Md5() {
+        HCRYPTPROV prov = Provider();
+        if (!prov || !CryptCreateHash(prov, CALG_MD5, 0, 0, &m_hash)) m_hash = 0;
     }
-
-    bool Open(const Url& url, CString& error) {
-        addrinfo hints = {};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(url.host.c_str(), url.port.c_str(), &hints, &found) != 0 || !found) {
-            error = Error(QN_ERR_NETWORK, "HostNotFound", "无法找到下载服务器！");
-            return false;
-        }
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (m_socket == INVALID_SOCKET) {
-            freeaddrinfo(found);
-            error = Error(QN_ERR_NETWORK, "ConnectFailed", "无法连接下载服务器！");
-            return false;
-        }
-        if (m_cancel) m_cancel->Add(m_socket);
-        u_long nonBlocking = 1;
-        ioctlsocket(m_socket, FIONBIO, &nonBlocking);
-        int rc = connect(m_socket, found->ai_addr, (int)found->ai_addrlen);
-        freeaddrinfo(found);
-        if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
-            error = Error(QN_ERR_NETWORK, "ConnectFailed", "无法连接下载服务器！");
-            return false;
-        }
-        if (rc != 0) {
-            DWORD startTick = GetTickCount();
-            for (;;) {
-                if (Cancelled(error)) return false;
-                fd_set wr, ex;
-                FD_ZERO(&wr);
-                FD_ZERO(&ex);
-                FD_SET(m_socket, &wr);
-                FD_SET(m_socket, &ex);
-                timeval tv = {0, (long)kSliceMs * 1000};
-                int n = select(0, nullptr, &wr, &ex, &tv);
-                if (n < 0 || FD_ISSET(m_socket, &ex)) {
-                    error = Error(QN_ERR_NETWORK, "ConnectFailed", "无法连接下载服务器！");
-                    return false;
-                }
-                if (n > 0 && FD_ISSET(m_socket, &wr)) break;
-                if (GetTickCount() - startTick >= (DWORD)g_connectMs.load()) {
-                    error = Error(QN_ERR_TIMEOUT, "ConnectTimeout", "连接下载服务器超时！");
-                    return false;
-                }
-            }
-            int soError = 0;
-            int len = sizeof soError;
-            getsockopt(m_socket, SOL_SOCKET, SO_ERROR, (char*)&soError, &len);
-            if (soError != 0) {
-                error = Error(QN_ERR_NETWORK, "ConnectFailed", "无法连接下载服务器！");
-                return false;
-            }
-        }
-        return true;
+    ~Md5() {
+        if (m_hash) CryptDestroyHash(m_hash);
     }
-
-    bool SendAll(const std::string& data, CString& error) {
-        size_t sent = 0;
-        DWORD last = GetTickCount();
-        while (sent < data.size()) {
-            if (Cancelled(error)) return false;
-            int n = send(m_socket, data.data() + sent, (int)(data.size() - sent), 0);
-            if (n > 0) {
-                sent += (size_t)n;
-                last = GetTickCount();
-                continue;
-            }
-            if (WSAGetLastError() != WSAEWOULDBLOCK) {
-                error = Error(QN_ERR_NETWORK, "SendFailed", "下载连接已断开！");
-                return false;
-            }
-            if (!WaitReady(false, last, error)) return false;
-        }
-        return true;
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+    bool Add(const char* data, size_t size) {
+        return m_hash && CryptHashData(m_hash, reinterpret_cast<const BYTE*>(data), (DWORD)size, 0);
     }
-
-    // Appends what arrives; returns 0 at the end of the stream, -1 on error.
-    int Receive(std::string& into, CString& error) {
-        DWORD last = GetTickCount();
-        for (;;) {
-            if (Cancelled(error)) return -1;
-            char buf[16384];
-            int n = recv(m_socket, buf, sizeof buf, 0);
-            if (n > 0) {
-                into.append(buf, (size_t)n);
-                return n;
-            }
-            if (n == 0) return 0;
-            if (WSAGetLastError() != WSAEWOULDBLOCK) {
-                error = Error(QN_ERR_NETWORK, "ReceiveFailed", "下载连接已断开！");
-                return -1;
-            }
-            if (!WaitReady(true, last, error)) return -1;
+    // Whether the digest is `expected` (hex, any case); an empty text never matches.
+    bool Matches(const CString& expected) {
+        BYTE digest[16];
+        DWORD len = sizeof digest;
+        if (!m_hash || !CryptGetHashParam(m_hash, HP_HASHVAL, digest, &len, 0) || len != 16) return false;
+        static const char digits[] = "0123456789abcdef";
+        char hex[33];
+        for (int i = 0; i < 16; ++i) {
+            hex[2 * i] = digits[digest[i] >> 4];
+            hex[2 * i + 1] = digits[digest[i] & 15];
         }
+        hex[32] = 0;
+        return lstrcmpiA(hex, expected.GetString()) == 0;
     }
 
 private:
-    bool Cancelled(CString& error) {
-        if (m_cancel && m_cancel->IsCancelled()) {
-            error = Error(QN_ERR_NETWORK, "Cancelled", "下载已取消！");
-            return true;
+    HCRYPTHASH m_hash = 0;
+};
+
+// Hashes the result buffer behind the receive: on a second thread for big
+// files, so that hashing overlaps the transfer; inline for small ones.
+class BufferHasher {
+public:
+    BufferHasher(const char* base, size_t size) : m_base(base) {
+        if (size < kOverlapBytes) return;
+        m_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (m_wake) m_thread = CreateThread(nullptr, 64 * 1024, Proc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    }
+    ~BufferHasher() { Stop(); }
+    BufferHasher(const BufferHasher&) = delete;
+    BufferHasher& operator=(const BufferHasher&) = delete;
+
+    // Bytes [0, total) of the buffer are in place.
+    void Received(size_t total) {
+        if (!m_thread) {
+            m_ok = m_ok && m_md5.Add(m_base + m_hashed, total - m_hashed);
+            m_hashed = total;
+            return;
         }
-        return false;
+        m_ready.store(total);
+        SetEvent(m_wake);
     }
 
-    bool WaitReady(bool forRead, DWORD since, CString& error) {
+    bool Matches(const CString& md5) {
+        Stop();
+        return m_ok && m_md5.Matches(md5);
+    }
+
+private:
+    static const size_t kOverlapBytes = 4 << 20;
+
+    static DWORD WINAPI Proc(LPVOID p) {
+        static_cast<BufferHasher*>(p)->Run();
+        return 0;
+    }
+    void Run() {
         for (;;) {
-            if (Cancelled(error)) return false;
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(m_socket, &set);
-            timeval tv = {0, (long)kSliceMs * 1000};
-            int n = select(0, forRead ? &set : nullptr, forRead ? nullptr : &set, nullptr, &tv);
-            if (n > 0) return true;
-            if (n < 0) {
-                error = Error(QN_ERR_NETWORK, "ReceiveFailed", "下载连接已断开！");
+            const size_t ready = m_ready.load();
+            if (ready > m_hashed) {
+                const size_t n = std::min<size_t>(ready - m_hashed, kReadBlock);
+                m_ok = m_ok && m_md5.Add(m_base + m_hashed, n);
+                m_hashed += n;
+                continue;
+            }
+            // Stop comes after the last Received: look once more after it.
+            if (m_stop.load()) {
+                if (m_ready.load() > m_hashed) continue;
+                return;
+            }
+            WaitForSingleObject(m_wake, INFINITE);
+        }
+    }
+    void Stop() {
+        if (!m_thread) return;
+        m_stop.store(true);
+        SetEvent(m_wake);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_wake);
+        m_thread = nullptr;
+    }
+
+    Md5 m_md5;
+    const char* m_base;
+    size_t m_hashed = 0;   // by the hashing side only
+    bool m_ok = true;
+    std::atomic<size_t> m_ready{0};
+    std::atomic<bool> m_stop{false};
+    HANDLE m_wake = nullptr;
+    HANDLE m_thread = nullptr;
+};
+
+// Closing a request whose answer was not read to its end makes WinINet read
+// the rest first, to keep the connection: that happens on a thread of its
+// own, so giving a transfer up never waits for the server.
+DWORD WINAPI CloseProc(LPVOID p) {
+    HINTERNET* handles = static_cast<HINTERNET*>(p);
+    for (int i = 0; i < 2; ++i)
+        if (handles[i]) InternetCloseHandle(handles[i]);
+    delete[] handles;
+    return 0;
+}
+
+void CloseHandles(HINTERNET request, HINTERNET connect, bool answerRead) {
+    HINTERNET* handles = new HINTERNET[2]{request, connect};
+    if (request && !answerRead) {
+        HANDLE t = CreateThread(nullptr, 64 * 1024, CloseProc, handles, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (t) {
+            CloseHandle(t);
+            return;
+        }
+    }
+    CloseProc(handles);
+}
+
+// One request and its waits. Every wait ends at the first of: the call
+// completing, the cancel, the silence limit, the overall deadline.
+class Transfer {
+public:
+    Transfer(qn::CancelToken* cancel, DWORD deadline) : m_cancel(cancel), m_deadline(deadline) {
+        std::lock_guard<std::mutex> lock(g_slotMutex);
+        m_id = ++g_lastSlot;
+        g_slots[m_id] = &m_slot;
+    }
+    ~Transfer() {
+        // Closing a handle may call back on this thread: no lock held here.
+        CloseHandles(m_request, m_connect, m_answerRead);
+        {
+            std::lock_guard<std::mutex> lock(g_slotMutex);
+            g_slots.erase(m_id);
+        }
+        CloseHandle(m_slot.event);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    bool Send(const Url& url, CString& error) {
+        HINTERNET session = m_slot.event ? Session(IsLoopback(url.host)) : nullptr;
+        if (session)
+            m_connect = InternetConnectA(session, url.host.c_str(), url.port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
+                                         0, m_id);
+        const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                            INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                            INTERNET_FLAG_KEEP_CONNECTION | (url.secure ? INTERNET_FLAG_SECURE : 0);
+        static const char* accept[] = {"*/*", nullptr};
+        if (m_connect)
+            m_request = HttpOpenRequestA(m_connect, "GET", url.target.c_str(), "HTTP/1.1", nullptr, accept, flags, m_id);
+        if (!m_request) {
+            error = TransportError(GetLastError(), false);
+            return false;
+        }
+        // WinINet's own limits come later than ours, so that ours decide and
+        // WinINet's only end a call left pending after we gave it up.
+        DWORD connectMs = Later(g_connectMs.load()), readMs = Later(g_readMs.load());
+        InternetSetOptionA(m_request, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
+        InternetSetOptionA(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &readMs, sizeof readMs);
+        InternetSetOptionA(m_request, INTERNET_OPTION_SEND_TIMEOUT, &readMs, sizeof readMs);
+        const DWORD start = GetTickCount();
+        if (Cancelled(error)) return false;
+        if (HttpSendRequestA(m_request, nullptr, 0, nullptr, 0)) return true;
+        DWORD e = GetLastError();
+        if (e != ERROR_IO_PENDING) {
+            error = TransportError(e, Connected());
+            return false;
+        }
+        return Await(true, start, error);
+    }
+
+    static DWORD Later(int ms) { return (DWORD)std::min<long long>((long long)ms + 5000, 0x7FFFFFFF); }
+
+    int Status() {
+        DWORD status = 0, len = sizeof status;
+        if (!HttpQueryInfoA(m_request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr))
+            return 0;
+        return (int)status;
+    }
+
+    bool Header(DWORD query, std::string& value) {
+        std::vector<char> buf(1024);
+        for (;;) {
+            DWORD len = (DWORD)buf.size() - 1;
+            if (HttpQueryInfoA(m_request, query, buf.data(), &len, nullptr)) {
+                value.assign(buf.data(), len);
+                return true;
+            }
+            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || len <= buf.size() - 1 || len > (1 << 20)) return false;
+            buf.resize((size_t)len + 1);
+        }
+    }
+
+    // Receives the body of a 200 answer: exactly `size` bytes whose MD5 is `md5`.
+    bool ReceiveVerified(long long size, const CString& md5, std::unique_ptr<char[]>& body, CString& error) {
+        // A declared size other than the expected one: refused before any byte.
+        std::string declared;
+        if (Header(HTTP_QUERY_CONTENT_LENGTH, declared)) {
+            char* end = nullptr;
+            unsigned long long n = strtoull(declared.c_str(), &end, 10);
+            if (declared.empty() || declared[0] == '-' || (end && *end)) {
+                error = BadResponseError();
                 return false;
             }
-            if (GetTickCount() - since >= (DWORD)g_readMs.load()) {
-                error = Error(QN_ERR_TIMEOUT, "ReadTimeout", "下载超时！");
+            if (n != (unsigned long long)size) {
+                error = SizeError();
                 return false;
             }
+        }
+        std::unique_ptr<char[]> data(new (std::nothrow) char[size ? (size_t)size : 1]);
+        if (!data) {
+            error = Error(QN_ERR_DATA, "NoMemory", "内存不足，无法下载文件！");
+            return false;
+        }
+        BufferHasher hash(data.get(), (size_t)size);
+        if (!Receive(data.get(), (size_t)size, hash, error)) return false;
+        if (!hash.Matches(md5)) {
+            error = Error(QN_ERR_DATA, "Md5Mismatch", "下载的文件校验失败！");
+            return false;
+        }
+        body = std::move(data);
+        return true;
+    }
+
+private:
+    bool Receive(char* into, size_t size, BufferHasher& hash, CString& error) {
+        size_t total = 0;
+        char beyond[64];   // takes any byte past the expected size, which is refused
+        DWORD last = GetTickCount();
+        for (;;) {
+            if (Cancelled(error) || PastDeadline(error)) return false;
+            const bool full = total == size;
+            INTERNET_BUFFERSA ib = {};
+            ib.dwStructSize = sizeof ib;
+            ib.lpvBuffer = full ? beyond : into + total;
+            ib.dwBufferLength = full ? (DWORD)sizeof beyond : (DWORD)std::min<size_t>(kReadBlock, size - total);
+            Arm();
+            if (InternetReadFileExA(m_request, &ib, IRF_NO_WAIT, m_id)) {
+                const DWORD got = ib.dwBufferLength;
+                if (got == 0) {   // the end of the body
+                    m_answerRead = true;
+                    break;
+                }
+                if (full) {
+                    error = SizeError();
+                    return false;
+                }
+                total += got;
+                hash.Received(total);
+                last = GetTickCount();
+                continue;
+            }
+            const DWORD e = GetLastError();
+            if (e != ERROR_IO_PENDING) {
+                error = TransportError(e, true);
+                return false;
+            }
+            // Nothing there yet: WinINet waits for more in its own buffer.
+            if (!Await(false, last, error)) return false;
+            last = GetTickCount();
+        }
+        if (total != size) {
+            error = SizeError();
+            return false;
+        }
+        return true;
+    }
+
+    void Arm() {
+        std::lock_guard<std::mutex> lock(g_slotMutex);
+        m_slot.done = false;
+    }
+
+    bool Connected() {
+        std::lock_guard<std::mutex> lock(g_slotMutex);
+        return m_slot.connected;
+    }
+
+    bool Cancelled(CString& error) {
+        if (!m_cancel || !m_cancel->IsCancelled()) return false;
+        error = CancelError();
+        return true;
+    }
+
+    bool PastDeadline(CString& error) {
+        if ((LONG)(m_deadline - GetTickCount()) > 0) return false;
+        error = Error(QN_ERR_TIMEOUT, "TooSlow", "下载速度过慢，已超时！");
+        return true;
+    }
+
+    // Waits for the pending call. While sending, the connect limit runs
+    // from `since` until the connection stands, then the silence limit;
+    // while receiving, the silence limit runs from `since`.
+    bool Await(bool sending, DWORD since, CString& error) {
+        for (;;) {
+            bool done, ok, connected;
+            DWORD code, connectedAt;
+            {
+                std::lock_guard<std::mutex> lock(g_slotMutex);
+                done = m_slot.done;
+                ok = m_slot.ok;
+                code = m_slot.error;
+                connected = m_slot.connected;
+                connectedAt = m_slot.connectedAt;
+                m_slot.done = false;
+            }
+            if (done) {
+                if (ok) return true;
+                error = TransportError(code, connected || !sending);
+                return false;
+            }
+            if (Cancelled(error) || PastDeadline(error)) return false;
+            const bool connecting = sending && !connected;
+            const DWORD from = sending && connected && (LONG)(connectedAt - since) > 0 ? connectedAt : since;
+            const DWORD limit = from + (DWORD)(connecting ? g_connectMs.load() : g_readMs.load());
+            const DWORD now = GetTickCount();
+            LONG left = (LONG)(limit - now);
+            if (left <= 0) {
+                error = TransportError(ERROR_INTERNET_TIMEOUT, !connecting);
+                return false;
+            }
+            left = std::min<LONG>(left, (LONG)(m_deadline - now));
+            HANDLE handles[2] = {m_slot.event, m_cancel ? m_cancel->Event() : nullptr};
+            WaitForMultipleObjects(m_cancel ? 2 : 1, handles, FALSE, (DWORD)std::max<LONG>(left, 0));
         }
     }
 
     qn::CancelToken* m_cancel;
-    SOCKET m_socket = INVALID_SOCKET;
+    const DWORD m_deadline;
+    DWORD_PTR m_id = 0;
+    Slot m_slot;
+    HINTERNET m_connect = nullptr;
+    HINTERNET m_request = nullptr;
+    bool m_answerRead = false;
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = (char)tolower((unsigned char)c);
-    return s;
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-struct Response {
-    int status = 0;
-    long long contentLength = -1;
-    bool chunked = false;
-    std::string location;
-};
-
-bool ParseHead(const std::string& head, Response& r) {
-    if (head.compare(0, 5, "HTTP/") != 0) return false;
-    size_t sp = head.find(' ');
-    if (sp == std::string::npos) return false;
-    r.status = atoi(head.c_str() + sp + 1);
-    size_t pos = head.find("\r\n");
-    while (pos != std::string::npos && pos + 2 < head.size()) {
-        size_t next = head.find("\r\n", pos + 2);
-        std::string line = head.substr(pos + 2, (next == std::string::npos ? head.size() : next) - pos - 2);
-        size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string name = Lower(line.substr(0, colon));
-            std::string value = line.substr(colon + 1);
-            while (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.erase(0, 1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-            if (name == "content-length") {
-                char* end = nullptr;
-                long long v = strtoll(value.c_str(), &end, 10);
-                if (value.empty() || (end && *end) || v < 0) return false;
-                r.contentLength = v;
-            } else if (name == "transfer-encoding") {
-                r.chunked = Lower(value).find("chunked") != std::string::npos;
-            } else if (name == "location") {
-                r.location = value;
-            }
-        }
-        pos = next;
-    }
-    return r.status > 0;
-}
-
-// Decodes a chunked body; false when it is malformed or not complete yet
-// (`complete` tells which).
-bool DecodeChunked(const std::string& raw, std::string& out, bool& complete) {
-    out.clear();
-    complete = false;
-    size_t pos = 0;
-    for (;;) {
-        size_t eol = raw.find("\r\n", pos);
-        if (eol == std::string::npos) return true;
-        char* end = nullptr;
-        std::string sizeText = raw.substr(pos, eol - pos);
-        unsigned long long n = strtoull(sizeText.c_str(), &end, 16);
-        if (sizeText.empty() || (end && *end && *end != ';')) return false;
-        if (n == 0) {
-            complete = true;
+// The address a Location value names, relative ones resolved against `base`.
+bool ResolveLocation(const std::string& base, const std::string& location, std::string& out) {
+    std::vector<char> buf(base.size() + location.size() + 64);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD len = (DWORD)buf.size();
+        if (InternetCombineUrlA(base.c_str(), location.c_str(), buf.data(), &len, ICU_NO_ENCODE)) {
+            out.assign(buf.data(), strnlen(buf.data(), buf.size()));
             return true;
         }
-        if (raw.size() < eol + 2 + n + 2) return true;
-        out.append(raw, eol + 2, (size_t)n);
-        pos = eol + 2 + (size_t)n + 2;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+        buf.resize((size_t)len + 1);
     }
+    return false;
 }
 
-bool GetOnce(const Url& url, long long expectedSize, std::string& body, Response& resp, CString& error,
-             qn::CancelToken* cancel) {
-    Connection conn(cancel);
-    if (!conn.Open(url, error)) return false;
-    std::string request = "GET " + url.target + " HTTP/1.1\r\nHost: " + url.host +
-                          (url.port == "80" ? std::string() : ":" + url.port) +
-                          "\r\nUser-Agent: QuarnNet/1.0\r\nAccept: */*\r\nConnection: close\r\n\r\n";
-    if (!conn.SendAll(request, error)) return false;
+// Downloads of a thread, so that giving up its progress wait cancels them.
+// An entry outlives its download only when cancelled, in case the thread
+// starts another; the creation time tells a reused thread id apart.
+struct ThreadEntry {
+    ULONGLONG created = 0;
+    qn::CancelToken* token = nullptr;
+    bool cancelled = false;
+};
+std::mutex g_threadMutex;
+std::map<DWORD, ThreadEntry> g_threads;
 
-    std::string raw;
-    size_t headEnd;
-    for (;;) {
-        headEnd = raw.find("\r\n\r\n");
-        if (headEnd != std::string::npos) break;
-        if (raw.size() > kMaxHeaderBytes) {
-            error = Error(QN_ERR_SERVER, "BadResponse", "下载服务器的应答无效！");
-            return false;
-        }
-        int n = conn.Receive(raw, error);
-        if (n < 0) return false;
-        if (n == 0) {
-            error = Error(QN_ERR_NETWORK, "ConnectionClosed", "下载连接已断开！");
-            return false;
-        }
-    }
-    if (!ParseHead(raw.substr(0, headEnd), resp)) {
-        error = Error(QN_ERR_SERVER, "BadResponse", "下载服务器的应答无效！");
-        return false;
-    }
-    if (resp.status != 200) return true;   // the caller decides on the status
-    const CString sizeError = Error(QN_ERR_DATA, "SizeMismatch", "下载的文件大小不正确！");
-    if (!resp.chunked && resp.contentLength >= 0 && resp.contentLength != expectedSize) {
-        error = sizeError;
-        return false;
-    }
-    std::string data = raw.substr(headEnd + 4);
-    // Never hold more than one byte beyond the declared size.
-    const size_t limit = (size_t)expectedSize + 1;
-    for (;;) {
-        if (resp.chunked) {
-            bool complete = false;
-            if (!DecodeChunked(data, body, complete)) {
-                error = Error(QN_ERR_SERVER, "BadResponse", "下载服务器的应答无效！");
-                return false;
-            }
-            if (complete) break;
-            if (body.size() > limit) break;
-        } else if (resp.contentLength >= 0 ? data.size() >= (size_t)resp.contentLength : data.size() > limit) {
-            break;
-        }
-        int n = conn.Receive(data, error);
-        if (n < 0) return false;
-        if (n == 0) {
-            if (resp.chunked) {
-                error = sizeError;
-                return false;
-            }
-            break;
-        }
-    }
-    if (!resp.chunked) body.swap(data);
-    if ((long long)body.size() != expectedSize) {
-        error = sizeError;
-        return false;
-    }
-    return true;
+ULONGLONG CreationTime(HANDLE thread) {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
+    return ((ULONGLONG)created.dwHighDateTime << 32) | created.dwLowDateTime;
 }
+
+ThreadEntry& EntryFor(DWORD id, ULONGLONG created) {
+    if (g_threads.size() > 256) {
+        for (auto it = g_threads.begin(); it != g_threads.end();)
+            it = it->second.token ? std::next(it) : g_threads.erase(it);
+    }
+    ThreadEntry& e = g_threads[id];
+    if (e.created != created) e = ThreadEntry{created, nullptr, false};
+    return e;
+}
+
+class ThreadCancelScope {
+public:
+    explicit ThreadCancelScope(qn::CancelToken& token) : m_token(token), m_id(GetCurrentThreadId()) {
+        std::lock_guard<std::mutex> lock(g_threadMutex);
+        ThreadEntry& e = EntryFor(m_id, CreationTime(GetCurrentThread()));
+        if (e.cancelled) m_token.Cancel();
+        e.token = &m_token;
+    }
+    ~ThreadCancelScope() {
+        std::lock_guard<std::mutex> lock(g_threadMutex);
+        auto it = g_threads.find(m_id);
+        if (it == g_threads.end() || it->second.token != &m_token) return;
+        if (it->second.cancelled) it->second.token = nullptr;
+        else g_threads.erase(it);
+    }
+    ThreadCancelScope(const ThreadCancelScope&) = delete;
+    ThreadCancelScope& operator=(const ThreadCancelScope&) = delete;
+
+private:
+    qn::CancelToken& m_token;
+    DWORD m_id;
+};
 }  // namespace
 
 namespace qn {
+CancelToken::CancelToken() : m_event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+CancelToken::~CancelToken() { CloseHandle(m_event); }
+
 void CancelToken::Cancel() {
     m_cancelled = true;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Wakes transfers blocked on these sockets; their owners close them.
-    for (SOCKET s : m_sockets) shutdown(s, SD_BOTH);
+    SetEvent(m_event);
 }
 
-void CancelToken::Add(SOCKET s) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sockets.push_back(s);
-}
-
-void CancelToken::Remove(SOCKET s) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (size_t i = 0; i < m_sockets.size(); ++i)
-        if (m_sockets[i] == s) {
-            m_sockets.erase(m_sockets.begin() + (long long)i);
-            break;
-        }
-}
-
-bool HttpGet(const std::string& address, long long expectedSize, std::string& body, CString& errorText,
-             CancelToken* cancel) {
-    StartWinsock();
-    body.clear();
+bool FetchVerified(const std::string& url, const CString& md5, long long expectedSize,
+                   std::unique_ptr<char[]>& body, CString& errorText, CancelToken* cancel) {
+    body.reset();
     if (expectedSize < 0 || expectedSize > 0x7FFFFFFF) {
-        errorText = Error(QN_ERR_DATA, "SizeMismatch", "下载的文件大小不正确！");
+        errorText = SizeError();
         return false;
     }
-    std::string current = address;
+    const DWORD deadline = GetTickCount() + DeadlineMs(expectedSize);
+    std::string current = url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-        Url url;
-        if (!ParseUrl(current, url)) {
+        Url parsed;
+        if (!ParseUrl(current, parsed)) {
             errorText = Error(QN_ERR_ADDRESS, "BadAddress", "不支持的下载地址！");
             return false;
         }
-        Response resp;
-        if (!GetOnce(url, expectedSize, body, resp, errorText, cancel)) return false;
-        if (resp.status == 200) return true;
-        if ((resp.status == 301 || resp.status == 302 || resp.status == 303 || resp.status == 307) &&
-            !resp.location.empty()) {
-            current = resp.location;
-            body.clear();
+        Transfer transfer(cancel, deadline);
+        if (!transfer.Send(parsed, errorText)) return false;
+        const int status = transfer.Status();
+        if (status == 200) return transfer.ReceiveVerified(expectedSize, md5, body, errorText);
+        std::string location;
+        if (IsRedirect(status) && transfer.Header(HTTP_QUERY_LOCATION, location) && !location.empty() &&
+            ResolveLocation(current, location, current))
             continue;
-        }
-        body.clear();
-        if (resp.status == 404 || resp.status == 410)
+        if (status == 404 || status == 410)
             errorText = Error(QN_ERR_NOT_FOUND, "NotFound", "下载的文件不存在！");
-        else if (resp.status >= 500)
+        else if (status >= 500)
             errorText = Error(QN_ERR_SERVER, "ServerError", "下载服务器出错，请稍后再试！");
+        else if (status == 0)
+            errorText = BadResponseError();
         else
             errorText = Error(QN_ERR_REQUEST, "Refused", "下载服务器拒绝了请求！");
         return false;
@@ -406,40 +668,13 @@ bool HttpGet(const std::string& address, long long expectedSize, std::string& bo
     return false;
 }
 
-bool Md5Hex(const std::string& data, std::string& hex) {
-    HCRYPTPROV prov = 0;
-    if (!CryptAcquireContextA(&prov, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) return false;
-    HCRYPTHASH hash = 0;
-    bool ok = false;
-    if (CryptCreateHash(prov, CALG_MD5, 0, 0, &hash)) {
-        BYTE digest[16];
-        DWORD len = sizeof digest;
-        if (CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), (DWORD)data.size(), 0) &&
-            CryptGetHashParam(hash, HP_HASHVAL, digest, &len, 0) && len == 16) {
-            static const char digits[] = "0123456789abcdef";
-            hex.clear();
-            for (BYTE b : digest) {
-                hex += digits[b >> 4];
-                hex += digits[b & 15];
-            }
-            ok = true;
-        }
-        CryptDestroyHash(hash);
-    }
-    CryptReleaseContext(prov, 0);
-    return ok;
-}
-
-bool FetchVerified(const std::string& url, const CString& md5, long long expectedSize, std::string& body,
-                   CString& errorText, CancelToken* cancel) {
-    if (!HttpGet(url, expectedSize, body, errorText, cancel)) return false;
-    std::string hex;
-    if (!Md5Hex(body, hex) || lstrcmpiA(hex.c_str(), md5.GetString()) != 0) {
-        body.clear();
-        errorText = Error(QN_ERR_DATA, "Md5Mismatch", "下载的文件校验失败！");
-        return false;
-    }
-    return true;
+void CancelThreadDownloads(HANDLE thread) {
+    const DWORD id = GetThreadId(thread);
+    if (!id) return;
+    std::lock_guard<std::mutex> lock(g_threadMutex);
+    ThreadEntry& e = EntryFor(id, CreationTime(thread));
+    e.cancelled = true;
+    if (e.token) e.token->Cancel();
 }
 }  // namespace qn
 
@@ -453,13 +688,18 @@ int CQuarnHttpFile::Download(const std::vector<std::string>& urls, const CString
         errorText = Error(QN_ERR_ADDRESS, "NoAddress", "没有可用的下载地址！");
         return 0;
     }
+    qn::CancelToken cancel;
+    ThreadCancelScope scope(cancel);
     CString lastError;
     for (const std::string& url : urls) {
-        std::string body;
-        if (qn::FetchVerified(url, md5, expected, body, lastError, nullptr)) {
-            data = new char[body.size() ? body.size() : 1];
-            memcpy(data, body.data(), body.size());
-            dataSize = (int)body.size();
+        if (cancel.IsCancelled()) {
+            lastError = CancelError();
+            break;
+        }
+        std::unique_ptr<char[]> body;
+        if (qn::FetchVerified(url, md5, expected, body, lastError, &cancel)) {
+            data = body.release();
+            dataSize = expected;
             return 1;
         }
     }
@@ -471,3 +711,5 @@ extern "C" QNNETAPI void QNTest_SetHttpTimeouts(int connectMs, int readMs) {
     g_connectMs = connectMs > 0 ? connectMs : kDefaultConnectMs;
     g_readMs = readMs > 0 ? readMs : kDefaultReadMs;
 }
+
+extern "C" QNNETAPI void QNTest_SetHttpDeadline(int ms) { g_deadlineMs = ms > 0 ? ms : 0; }

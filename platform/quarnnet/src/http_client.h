@@ -1,34 +1,36 @@
-// Plain HTTP GET over Winsock with our own time-outs, and the MD5 check.
+// Whole-file HTTP downloads through WinINet, with our own time limits, the
+// cancel, and the size and MD5 checks made while the bytes arrive.
 #pragma once
-#include <winsock2.h>
+#include <windows.h>
 #include <atomic>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <vector>
 #include "QuarnNetDef.h"
 
 namespace qn {
-// Lets another thread stop transfers: they end within a time slice.
+// Lets another thread stop transfers: a waiting transfer wakes at once.
 class CancelToken {
 public:
+    CancelToken();
+    ~CancelToken();
+    CancelToken(const CancelToken&) = delete;
+    CancelToken& operator=(const CancelToken&) = delete;
     void Cancel();
     bool IsCancelled() const { return m_cancelled.load(); }
-    void Add(SOCKET s);
-    void Remove(SOCKET s);
+    HANDLE Event() const { return m_event; }
 
 private:
     std::atomic<bool> m_cancelled{false};
-    std::mutex m_mutex;
-    std::vector<SOCKET> m_sockets;
+    HANDLE m_event;   // manual reset, set by Cancel
 };
 
-// Fetches one address into `body`, which must come out exactly
-// `expectedSize` bytes long. On failure `errorText` is a QNInfoTip text.
-bool HttpGet(const std::string& url, long long expectedSize, std::string& body, CString& errorText,
-             CancelToken* cancel);
-// Lower-case hex MD5 through the system's crypto provider.
-bool Md5Hex(const std::string& data, std::string& hex);
-// HttpGet and the MD5 comparison (hex, any case).
-bool FetchVerified(const std::string& url, const CString& md5, long long expectedSize, std::string& body,
-                   CString& errorText, CancelToken* cancel);
+// Fetches one address. On success `body` holds exactly `expectedSize`
+// bytes (from new[]) whose MD5 equals `md5` (hex, any case); on failure it
+// is null and `errorText` is a QNInfoTip text.
+bool FetchVerified(const std::string& url, const CString& md5, long long expectedSize,
+                   std::unique_ptr<char[]>& body, CString& errorText, CancelToken* cancel);
+
+// Cancels the downloads `thread` runs now or starts later (its progress
+// wait was given up). Other threads are not affected.
+void CancelThreadDownloads(HANDLE thread);
 }  // namespace qn

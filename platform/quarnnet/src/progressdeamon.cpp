@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include "http_client.h"
 #include "internal.h"
 #include "ProgressDeamon.h"
 #include "QuarnNetTest.h"
@@ -185,6 +186,8 @@ bool CProgressDeamon::Waiting(HANDLE thread, const CString& text, int showDelayM
         int expected = STATE_WAITING;
         if (m_state.compare_exchange_strong(expected, STATE_GONE)) {
             result = false;   // cancelled before the worker claimed
+            // Nobody takes the worker's result now: stop its download.
+            qn::CancelThreadDownloads(thread);
         } else if (expected == STATE_CLAIMED) {
             // The worker is writing the result: let it finish, then report it.
             WaitForSingleObject(thread, INFINITE);
