@@ -13,6 +13,7 @@
 #include <atomic>
 #include <utility>
 #include "CompRecords.h"
+#include "ModuleReentry.h"
 #include "ProgressDeamon.h"
 
 // Argument of the guide's search run: a command kind and a copy of the request.
@@ -66,6 +67,10 @@ protected:
 // fails (after showing the session message where that applies).
 int DecideAfterFailure(const CString& errorText, int handleErrors, int exceptionFlag,
                        int retryOn1007, int handleUnknown, int& count1002);
+
+// The error text of an attempt whose worker threw (call inside a catch
+// block); writes one log line.
+CString DescribeWorkerException();
 
 // Starts an attempt's thread; the thread holds a reference on the module until
 // it returns. Logs the start; null when the thread could not be created.
@@ -131,6 +136,8 @@ private:
     int Run(DeamonFunc func, const ARG* arg, RES* res, bool startFromCaller,
             const CString& threadName, const CString& waitText, int wait1, int wait2,
             bool setCancel) {
+        // The progress wait and the error presentation pump messages.
+        CNestedWait nested;
         int count1002 = 0;
         for (;;) {
             DeamonParam* block = new DeamonParam;
@@ -173,7 +180,15 @@ private:
 
     static DWORD WINAPI ThreadProc(LPVOID p) {
         DeamonParam* block = static_cast<DeamonParam*>(p);
-        block->result = block->func(block->arg, &block->local, &block->errorText);
+        // A worker that throws made a failed attempt: the hand-over below
+        // must still run, or the waiter takes the thread's end for success
+        // and a cancelled attempt's block is never freed.
+        try {
+            block->result = block->func(block->arg, &block->local, &block->errorText);
+        } catch (...) {
+            block->result = 0;
+            block->errorText = deamon_detail::DescribeWorkerException();
+        }
         delete block->arg;
         block->arg = nullptr;
         if (!block->deamon->DeamonExit(false)) {

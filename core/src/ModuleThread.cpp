@@ -1,4 +1,6 @@
+#include <mutex>
 #include <new>
+#include "ModuleHold.h"
 #include "Log4C.h"
 #include "NimbrelUtil.h"
 
@@ -16,6 +18,8 @@ DWORD WINAPI ModuleThreadMain(void* arg) {
     try {
         rc = start.proc(start.param);
     } catch (...) {
+        // Never past the thread's entry: the process would end.
+        NimbrelLogText("[EXCEPTION]: a module thread ended by an exception.");
         rc = (DWORD)-1;
     }
     // Drops our reference and ends the thread without returning into code
@@ -23,6 +27,50 @@ DWORD WINAPI ModuleThreadMain(void* arg) {
     if (start.pin) FreeLibraryAndExitThread(start.pin, rc);
     return rc;
 }
+}
+
+namespace {
+std::mutex g_holdMutex;
+int g_holds = 0;
+HMODULE g_holdRef = nullptr;
+
+DWORD WINAPI ReleaseHoldProc(void* ref) {
+    // Never returns into this file's code.
+    FreeLibraryAndExitThread(static_cast<HMODULE>(ref), 0);
+    return 0;
+}
+
+void AcquireHold() {
+    std::lock_guard<std::mutex> lock(g_holdMutex);
+    if (g_holds++ == 0)
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCSTR>(&ReleaseHoldProc), &g_holdRef);
+}
+
+void ReleaseHold() {
+    HMODULE ref = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_holdMutex);
+        if (--g_holds == 0) {
+            ref = g_holdRef;
+            g_holdRef = nullptr;
+        }
+    }
+    if (!ref) return;
+    // The reference goes on another thread: this one is still inside our
+    // code (a destructor called by the network library).
+    HANDLE thread = CreateThread(nullptr, 0, ReleaseHoldProc, ref, 0, nullptr);
+    if (thread) CloseHandle(thread);
+    // Without a thread the module simply stays loaded.
+}
+}  // namespace
+
+CModuleHold::CModuleHold() { AcquireHold(); }
+CModuleHold::CModuleHold(const CModuleHold&) { AcquireHold(); }
+CModuleHold::~CModuleHold() { ReleaseHold(); }
+int CModuleHold::Live() {
+    std::lock_guard<std::mutex> lock(g_holdMutex);
+    return g_holds;
 }
 
 HANDLE CreateModuleThread(LPTHREAD_START_ROUTINE proc, void* param, DWORD* threadId) {

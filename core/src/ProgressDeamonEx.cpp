@@ -1,8 +1,11 @@
 #include "ProgressDeamonEx.h"
 #include <afxwin.h>
 #include "NimbrelService.h"
+#include "Log4C.h"
 #include "NimbrelUtil.h"
 #include "QuarnException.h"
+#include <exception>
+#include <new>
 
 namespace deamon_detail {
 
@@ -38,6 +41,23 @@ int DecideAfterFailure(const CString& errorText, int handleErrors, int exception
     }
     if (ex.GetErrorCode() == 1002) ShowSessionFailed();
     return -1;
+}
+
+CString DescribeWorkerException() {
+    CString what;
+    CString text = "操作失败！";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+        text = "内存不足，操作失败！";
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown exception";
+    }
+    NimbrelLog("[EXCEPTION]: worker failed: %s", what.GetString());
+    return text;
 }
 
 HANDLE StartAttemptThread(LPTHREAD_START_ROUTINE proc, void* param, const CString& name) {

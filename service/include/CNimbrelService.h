@@ -26,10 +26,13 @@ public:
     INimbrelCallback* host = nullptr;  // not owned
 
 private:
-    // The window exists, or an open is still loading its start data (the
-    // user may click again in the nested loop of the progress wait): the
-    // pair in use must not be replaced then.
+    // The window exists, an open is still loading its start data, or any
+    // other wait of the module runs (the user may click again in its
+    // nested loop): the pair in use must not be replaced then.
     bool IsLibraryInUse() const;
     // Frees the bean and the window of the last open and makes new ones.
     void ReplaceLibrary(CWnd* parent);
+    // "Nimbrel库正在运行！": the refusal of an open or a click while the
+    // library is in use or the module waits.
+    static void ShowRunningMessage(CWnd* parent);
 };

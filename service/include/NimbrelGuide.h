@@ -7,19 +7,23 @@
 #include "CloudFunGuide.h"
 #include "CompRecords.h"
 #include "GuideRecords.h"
+#include "ModuleHold.h"
 #include "NimbrelService.h"
 #include "Singleton.h"
 
 class CNimbrelService;
 
 // Heap blocks handed to the user-interface thread after a click; the
-// procedure that receives one frees it.
+// procedure that receives one frees it. A queued block keeps the module
+// loaded, whatever the network library does with queued calls at unload.
 struct GUIDE_TIP_CLICK_PARAM {
+    CModuleHold hold;
     CNimbrelService* service = nullptr;
     LOCATE_COMP_ARG criteria;
 };
 
 struct GUIDE_PIC_CLICK_PARAM {
+    CModuleHold hold;
     CNimbrelService* service = nullptr;
     CompInfo comp;
     LOCATE_COMP_ARG criteria;

@@ -2,6 +2,9 @@
 #include <memory>
 #include "CNimbrelService.h"
 #include "CloudFunGuideMgr.h"
+#include "Log4C.h"
+#include "ModuleHold.h"
+#include "ModuleReentry.h"
 #include "NetBase.h"
 #include "NimbrelLibRules.h"
 #include "NimbrelUtil.h"
@@ -20,6 +23,27 @@ CNimbrelGuide* s_liveGuide = nullptr;
 
 ICloudFunGuideMgr* TipManager() { return CCloudFunGuideMgrCreator::GetCloudFunGuideMgr(); }
 }  // namespace
+
+// The records a tip hands to the manager, as the manager keeps them: each
+// holds the module loaded, so a tip on show (and its copies) may outlive a
+// FreeLibrary of the host. The hold is the first base, destroyed last.
+class CHeldTipData : private CModuleHold, public NbGTipData {
+public:
+    explicit CHeldTipData(const NbGTipData& request) : NbGTipData(request) {}
+};
+
+class CHeldCompInfo : private CModuleHold, public CompInfoWrapper {
+public:
+    explicit CHeldCompInfo(const CompInfo& comp) : CompInfoWrapper(comp) {}
+    GenericType* Clone() const override { return new CHeldCompInfo(comp); }
+};
+
+class CHeldPane : private CModuleHold, public PicListPaneInfo {
+public:
+    CHeldPane() = default;
+    CHeldPane(const CHeldPane& o) : CModuleHold(o), PicListPaneInfo(o) {}
+    GenericType* Clone() const override { return new CHeldPane(*this); }
+};
 
 LOCATE_COMP_ARG GuideCriteria(const NbGTipData& request) {
     LOCATE_COMP_ARG criteria;
@@ -73,7 +97,7 @@ bool CNimbrelGuide::ShowGuide(GenericType* tipData) {
 
 PicListPaneInfo* CNimbrelGuide::BuildPane(const SEARCH_COMP_RES& found) {
     if (found.total < 1 || found.compList.empty()) return nullptr;
-    PicListPaneInfo* pane = new PicListPaneInfo;
+    PicListPaneInfo* pane = new CHeldPane;
     pane->title = "Nimbrel：";
     pane->text.Format("Nimbrel库中有<HL>%d</HL>个构件应该是您想要的！", found.total);
     CString folder = GetGuidePicFolder();
@@ -91,7 +115,7 @@ PicListPaneInfo* CNimbrelGuide::BuildPane(const SEARCH_COMP_RES& found) {
             item.picInfo.downloadURLList = pic.downloadURLList;
         }
         item.caption = comp.title.c_str();
-        item.data = new CompInfoWrapper(comp);
+        item.data = new CHeldCompInfo(comp);
         pane->items.push_back(item);
     }
     return pane;
@@ -127,49 +151,71 @@ DWORD WINAPI CNimbrelGuide::GuideThreadProc(LPVOID param) {
     SEARCH_COMP_RES found;
     if (!runner.ExecSoapAsDeamon("正在获取工程助手--Nimbrel列表，请稍候...", kind, &query, &found))
         return 0;
-    PicListPaneInfo* pane = BuildPane(found);
+    std::unique_ptr<PicListPaneInfo> pane(BuildPane(found));
     if (!pane) return 0;
 
     TipInfo tip;
     tip.tipKind = TIP_KIND_PIC_LIST;
-    tip.pane = pane;
-    tip.tipData = request.release();  // the manager's from here on
+    tip.tipData = new CHeldTipData(*request);  // the manager's from here on
+    tip.pane = pane.release();
     tip.handler = GetInstance();
     tip.param = 0;
     mgr->ShowTip(tip);
     return 1;
 }
 
+// The click handlers run inside the manager's window procedure: nothing
+// may leave them.
 void CNimbrelGuide::OnTipClick(GenericType* tipData) {
-    const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
-    if (!request) return;
-    GUIDE_TIP_CLICK_PARAM* block = new GUIDE_TIP_CLICK_PARAM;
-    block->service = static_cast<CNimbrelService*>(GetService());
-    block->criteria = GuideCriteria(*request);
-    if (!CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnTipClickInMainThread, block)) delete block;
+    try {
+        const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
+        if (!request) return;
+        std::unique_ptr<GUIDE_TIP_CLICK_PARAM> block(new GUIDE_TIP_CLICK_PARAM);
+        block->service = static_cast<CNimbrelService*>(GetService());
+        block->criteria = GuideCriteria(*request);
+        if (CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnTipClickInMainThread, block.get()))
+            block.release();
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: OnTipClick failed.");
+    }
 }
 
 void CNimbrelGuide::OnPicItemClick(GenericType* itemData, GenericType* tipData) {
-    const CompInfoWrapper* wrapper = dynamic_cast<const CompInfoWrapper*>(itemData);
-    const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
-    if (!wrapper || !request) return;
-    GUIDE_PIC_CLICK_PARAM* block = new GUIDE_PIC_CLICK_PARAM;
-    block->service = static_cast<CNimbrelService*>(GetService());
-    block->comp = wrapper->comp;
-    block->criteria = GuideCriteria(*request);
-    if (!CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnPicClickInMainThread, block)) delete block;
+    try {
+        const CompInfoWrapper* wrapper = dynamic_cast<const CompInfoWrapper*>(itemData);
+        const NbGTipData* request = dynamic_cast<const NbGTipData*>(tipData);
+        if (!wrapper || !request) return;
+        std::unique_ptr<GUIDE_PIC_CLICK_PARAM> block(new GUIDE_PIC_CLICK_PARAM);
+        block->service = static_cast<CNimbrelService*>(GetService());
+        block->comp = wrapper->comp;
+        block->criteria = GuideCriteria(*request);
+        if (CNetBase::DispatchProc2MainThread(&CNimbrelGuide::OnPicClickInMainThread, block.get()))
+            block.release();
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: OnPicItemClick failed.");
+    }
 }
 
 // A click reaches its service only while that is still the guide's: the
 // host may have deleted it since the click was made.
 void CNimbrelGuide::OnTipClickInMainThread(void* param) {
+    CModuleCall call;
     std::unique_ptr<GUIDE_TIP_CLICK_PARAM> block(static_cast<GUIDE_TIP_CLICK_PARAM*>(param));
-    if (block->service && block->service == CurrentService())
-        block->service->OpenLibraryAtTip(&block->criteria);
+    try {
+        if (block->service && block->service == CurrentService())
+            block->service->OpenLibraryAtTip(&block->criteria);
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: the tip click failed.");
+    }
 }
 
 void CNimbrelGuide::OnPicClickInMainThread(void* param) {
+    CModuleCall call;
     std::unique_ptr<GUIDE_PIC_CLICK_PARAM> block(static_cast<GUIDE_PIC_CLICK_PARAM*>(param));
-    if (block->service && block->service == CurrentService())
-        block->service->ShowComponentSummary(block->comp, &block->criteria);
+    try {
+        if (block->service && block->service == CurrentService())
+            block->service->ShowComponentSummary(block->comp, &block->criteria);
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: the picture click failed.");
+    }
 }

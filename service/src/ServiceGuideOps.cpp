@@ -4,63 +4,78 @@
 #include "CloudFunGuideMgr.h"
 #include "DlgCompSummary.h"
 #include "DlgNimbrelLib.h"
+#include "Log4C.h"
+#include "ModuleReentry.h"
 #include "NetBase.h"
 #include "NimbrelBean.h"
 #include "NimbrelGuide.h"
 #include "GdiToolBox.h"
 
 namespace {
-// Tips are off while a modal window of the module is open; the state from
-// before comes back afterwards (the library window may have switched them
-// off itself).
+// Tips are off while a modal window of the module is open. The state to go
+// back to is the module's own: off while the library window exists (its
+// start switched them off) or another of these guards runs, else on. The
+// manager is not asked: it offers no such query to the module.
 class CTipsOffGuard {
 public:
     CTipsOffGuard() : m_mgr(CCloudFunGuideMgrCreator::GetCloudFunGuideMgr()) {
-        if (!m_mgr) return;
-        m_wasOn = m_mgr->IsTipsEnabled();
-        m_mgr->EnableTips(0);
+        ++s_depth;
+        if (m_mgr) m_mgr->EnableTips(0);
     }
     ~CTipsOffGuard() {
-        if (m_mgr) m_mgr->EnableTips(m_wasOn ? 1 : 0);
+        --s_depth;
+        if (m_mgr) m_mgr->EnableTips(s_depth == 0 && !g_bLibraryWndOpen ? 1 : 0);
     }
     CTipsOffGuard(const CTipsOffGuard&) = delete;
     CTipsOffGuard& operator=(const CTipsOffGuard&) = delete;
 
 private:
     ICloudFunGuideMgr* m_mgr;
-    int m_wasOn = 1;
+    static int s_depth;
 };
+int CTipsOffGuard::s_depth = 0;
 }  // namespace
+
+void CNimbrelService::ShowRunningMessage(CWnd* parent) {
+    CNestedWait nested;
+    QNMessageBox(parent, "Nimbrel库正在运行！", "Quarn软件", 0, -1);
+}
 
 void CNimbrelService::ShowGuideTip(const std::string& bigTypeName, const std::string& smallTypeName,
                                    const std::string& title, int ownObjects) {
-    int product = CNetBase::GetProductId();
-    if (product == PRODUCT_ID_RBR) {
-        if (bigTypeName == "构件组") return;
-    } else if (product != PRODUCT_ID_MEP) {
-        return;
+    CModuleCall call;
+    try {
+        int product = CNetBase::GetProductId();
+        if (product == PRODUCT_ID_RBR) {
+            if (bigTypeName == "构件组") return;
+        } else if (product != PRODUCT_ID_MEP) {
+            return;
+        }
+        // As while the library shows: no new tips inside a wait of ours.
+        if (g_bLibraryWndOpen || IsModuleWaiting()) return;
+
+        NbGTipData request;
+        request.enterpriseId = 0;
+        request.bigTypeName = bigTypeName;
+        request.smallTypeName = smallTypeName;
+        request.title = title;
+        if (host) request.majorName = (const char*)host->GetMajorName();
+
+        CNimbrelGuide* guide = CNimbrelGuide::GetInstance();
+        if (!guide) return;
+        guide->SetService(this, host, ownObjects);
+        guide->ShowGuide(&request);
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: ShowGuideTip failed.");
     }
-    if (g_bLibraryWndOpen) return;
-
-    NbGTipData request;
-    request.enterpriseId = 0;
-    request.bigTypeName = bigTypeName;
-    request.smallTypeName = smallTypeName;
-    request.title = title;
-    if (host) request.majorName = (const char*)host->GetMajorName();
-
-    CNimbrelGuide* guide = CNimbrelGuide::GetInstance();
-    if (!guide) return;
-    guide->SetService(this, host, ownObjects);
-    guide->ShowGuide(&request);
 }
 
 int CNimbrelService::OpenLibraryAtTip(const LOCATE_COMP_ARG* tip) {
     CWnd* parent = GetModalParentWnd();
     // A click may arrive inside the nested loop of an open that is still
-    // loading, not only while the window shows.
+    // loading, or of any other wait, not only while the window shows.
     if (IsLibraryInUse()) {
-        QNMessageBox(parent, "Nimbrel库正在运行！", "Quarn软件", 0, -1);
+        ShowRunningMessage(parent);
         return 1;
     }
     ReplaceLibrary(parent);
@@ -68,6 +83,12 @@ int CNimbrelService::OpenLibraryAtTip(const LOCATE_COMP_ARG* tip) {
 }
 
 bool CNimbrelService::ShowComponentSummary(const CompInfo& comp, const LOCATE_COMP_ARG* tip) {
+    // Inside another wait the bean it would use may be the waiting one's.
+    if (IsModuleWaiting()) {
+        ShowRunningMessage(GetModalParentWnd());
+        return false;
+    }
+    CNestedWait nested;
     CNimbrelBean tempBean(host);
     // The bytes are declared before the dialog: its destructor hands the
     // host's view back, which may still read them.

@@ -3,6 +3,7 @@
 #include "CNimbrelService.h"
 #include "DlgNimbrelLib.h"
 #include "Log4C.h"
+#include "ModuleReentry.h"
 #include "NetBase.h"
 #include "NimbrelBean.h"
 #include "NimbrelGuide.h"
@@ -13,14 +14,20 @@ CNimbrelService::CNimbrelService(INimbrelCallback* host) : host(host) {}
 CNimbrelService::~CNimbrelService() {
     // Tips on show must not reach a deleted service.
     CNimbrelGuide::ForgetService(this);
-    delete bean;
+    CNimbrelBean* oldBean = bean;
+    CDlgNimbrelLib* oldDlg = libDlg;
     bean = nullptr;
-    delete libDlg;
     libDlg = nullptr;
+    // Deleted from inside one of our own calls (a host handler run in a
+    // wait or in the library's modal loop): the frames below still use the
+    // pair, so the run is ended and the pair goes once they have returned.
+    if (CModuleCall::Active() && oldDlg) oldDlg->CloseLibrary();
+    DeleteWhenIdle(oldBean);
+    DeleteWhenIdle(oldDlg);
 }
 
 bool CNimbrelService::IsLibraryInUse() const {
-    return g_bLibraryWndOpen || (libDlg && libDlg->IsBusy());
+    return g_bLibraryWndOpen || (libDlg && libDlg->IsBusy()) || IsModuleWaiting();
 }
 
 void CNimbrelService::ReplaceLibrary(CWnd* parent) {
@@ -33,25 +40,40 @@ void CNimbrelService::ReplaceLibrary(CWnd* parent) {
 }
 
 bool CNimbrelService::OpenLibrary() {
-    int product = CNetBase::GetProductId();
-    if (product != PRODUCT_ID_RBR && product != PRODUCT_ID_MEP) return true;
-    CWnd* parent = GetModalParentWnd();
-    if (IsLibraryInUse()) {
-        QNMessageBox(parent, "Nimbrel库正在运行！", "Quarn软件", 0, -1);
-        return true;
+    CModuleCall call;
+    try {
+        int product = CNetBase::GetProductId();
+        if (product != PRODUCT_ID_RBR && product != PRODUCT_ID_MEP) return true;
+        CWnd* parent = GetModalParentWnd();
+        if (IsLibraryInUse()) {
+            ShowRunningMessage(parent);
+            return true;
+        }
+        ReplaceLibrary(parent);
+        return libDlg->RunModal();
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: OpenLibrary failed.");
+        return true;  // as a failed start: no window
     }
-    ReplaceLibrary(parent);
-    return libDlg->RunModal();
 }
 
 bool CNimbrelService::ShowLibrary(bool show) {
-    if (!bean || !libDlg) return false;
-    CDlgNimbrelLib* dlg = libDlg;
-    bool result = false;
-    if (show)
-        result = dlg->RunModal();
-    else
-        dlg->ParkWindow();
-    if (dlg->IsLocateMode()) return false;
-    return result;
+    CModuleCall call;
+    try {
+        if (!bean || !libDlg) return false;
+        CDlgNimbrelLib* dlg = libDlg;
+        bool result = false;
+        if (show) {
+            // Not over a wait of ours: the window would run on top of it.
+            if (IsModuleWaiting()) return false;
+            result = dlg->RunModal();
+        } else {
+            dlg->ParkWindow();
+        }
+        if (dlg->IsLocateMode()) return false;
+        return result;
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: ShowLibrary failed.");
+        return false;
+    }
 }

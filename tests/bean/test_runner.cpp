@@ -3,6 +3,7 @@
 // whose worker runs on.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <new>
 #include <string>
 #include "BeanTestUtil.h"
 #include "NimbrelBean.h"
@@ -43,6 +44,16 @@ int TestWorker(TestArg* arg, TestRes* res, CString* errorText) {
     }
     res->value = arg ? arg->text + "-done" : "no-arg";
     return 1;
+}
+
+// Throws what the script says once it has been released, as a worker does
+// that runs out of memory on a large answer.
+int ThrowingWorker(TestArg*, TestRes* res, CString*) {
+    ++g_script.attempts;
+    if (g_script.started) SetEvent(g_script.started);
+    if (g_script.release) WaitForSingleObject(g_script.release, 20000);
+    res->value = "half-written";
+    throw std::bad_alloc();
 }
 
 int DownloadWorker(CNimbrelBean::Download_Param*, CNimbrelBean::Download_Result* res, CString*) {
@@ -223,6 +234,50 @@ TEST_F(RunnerTest, FinishedDownloadBufferGoesToCaller) {
     EXPECT_EQ(16, res.size);
     delete[] res.data;
     EXPECT_EQ(discardedBefore, CNimbrelBean::DiscardedDownloads());
+}
+
+// A worker that throws is a failed attempt: 0 with an error text, the
+// caller's record untouched, one attempt, and its block freed.
+TEST_F(RunnerTest, WorkerThatThrowsFailsTheRun) {
+    struct Case {
+        int handleErrors;
+        int handleUnknown;
+    };
+    for (Case c : {Case{1, 1}, Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(c.handleErrors * 10 + c.handleUnknown);
+        g_script.attempts = 0;
+        QNTest_SetExceptionAnswer(0, IDOK);
+        TestArg arg;
+        arg.text = "big";
+        TestRes res;
+        CProgressDeamonEx<TestArg, TestRes> runner;
+        runner.handleErrors = c.handleErrors;
+        runner.handleUnknown = c.handleUnknown;
+        EXPECT_EQ(0, runner.ExecAsDeamon(&ThrowingWorker, &arg, &res, "TestWorker", "wait", 1000, -1, 1));
+        EXPECT_EQ(0, runner.cancelled);
+        EXPECT_FALSE(runner.lastError.IsEmpty());
+        EXPECT_EQ("caller", res.value);
+        EXPECT_EQ(1, g_script.attempts.load()) << "not retried";
+        EXPECT_EQ(0, GetLiveDeamonBlocks());
+    }
+}
+
+// Cancelled, then the worker throws: its block is still freed, once.
+TEST_F(RunnerTest, WorkerThatThrowsAfterTheCancelStillFreesItsBlock) {
+    g_script.started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_script.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    beantest::CancelWhenSignalled canceller(g_script.started);
+    TestRes res;
+    {
+        CProgressDeamonEx<TestArg, TestRes> runner;
+        EXPECT_EQ(0, runner.ExecAsDeamon(&ThrowingWorker, nullptr, &res, "TestWorker", "wait", 1000, -1, 1));
+        EXPECT_EQ(1, runner.cancelled);
+    }
+    EXPECT_EQ(1, GetLiveDeamonBlocks());
+    SetEvent(g_script.release);
+    ASSERT_TRUE(beantest::WaitUntil([] { return GetLiveDeamonBlocks() == 0; }, 10000))
+        << "the worker that threw did not free its block";
+    EXPECT_EQ("caller", res.value);
 }
 
 }  // namespace

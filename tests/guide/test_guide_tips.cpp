@@ -23,17 +23,7 @@ ICloudFunGuideMgr* Mgr() { return CCloudFunGuideMgrCreator::GetCloudFunGuideMgr(
 // Dispatches this thread's messages (clicks reach it as posted calls)
 // until cond holds; false after the limit.
 bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (cond()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(10);
-    }
+    return uih::PumpUntil(cond, timeoutMs);
 }
 
 void PumpFor(DWORD ms) {
@@ -342,6 +332,28 @@ TEST_F(GuideTest, PictureClickShowsThatComponentsSummaryBeforeTheLibraryWasOpene
     EXPECT_TRUE(host.inserts.empty());
     // The summary file was fetched (through the dialog's own bean).
     EXPECT_EQ(1, FileDownloads());
+}
+
+// The summary from a tip switches tips off and back on from the module's
+// own record; the manager's IsTipsEnabled (no slot the module may use) is
+// never asked.
+TEST_F(GuideTest, SummaryFromATipSwitchesTipsWithoutAskingTheManager) {
+    svc->ShowGuideTip("梁", "框架梁", "", 0);
+    ASSERT_TRUE(WaitForTips(1));
+    int before = QNTest_GetTipsEnabledQueries();
+    int duringDialog = -1, tipsDuringDialog = -1;
+    bool seen = false;
+    ClickPicture(this, 0, [&](CDlgCompSummary* dlg) {
+        duringDialog = QNTest_GetTipsEnabledQueries() - before;
+        tipsDuringDialog = Mgr()->IsTipsEnabled();
+        EXPECT_TRUE(uih::ClickButton(dlg->btnCancel.m_hWnd));
+    }, &seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(0, duringDialog);
+    EXPECT_EQ(0, tipsDuringDialog);
+    // One query is the test's own, in the dialog.
+    EXPECT_EQ(1, QNTest_GetTipsEnabledQueries() - before);
+    EXPECT_EQ(1, Mgr()->IsTipsEnabled());
 }
 
 TEST_F(GuideTest, ApplyFromThePicturesSummaryHandsTheTipsCriteriaToTheHost) {

@@ -172,6 +172,20 @@ bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
     }
 }
 
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (cond()) return true;
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::Sleep(10);
+    }
+}
+
 std::vector<HWND> TopWindows(DWORD threadId, bool visibleOnly) {
     struct Ctx {
         std::vector<HWND> out;

@@ -117,6 +117,9 @@ private:
 HWND WaitFor(const std::function<HWND()>& find, DWORD timeoutMs = kWait);
 // Waits until cond holds; false after the limit.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = kWait);
+// The same on a thread whose messages must flow meanwhile (posted calls,
+// timers): dispatches them between the checks.
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = kWait);
 
 // A visible top-level window of the thread (0: any thread of this process)
 // with this class (null: any) and caption (null: any).

@@ -124,8 +124,18 @@ TEST_F(LibraryUse, RestingOnAPictureShowsThePreviewBesideItAndLeavingHidesIt)
         ASSERT_EQ(0, ui.Call([&] { return dlg->IsCompact(); }));
         const RECT work = {0, 0, 1600, 960};
         const int s = 300;
-        RECT listClient;
-        ::GetClientRect(listWnd, &listClient);
+        // The scroll frame sizes the list a little after its rows arrive:
+        // wait until the list keeps its size before measuring rows.
+        RECT listClient = {};
+        ASSERT_TRUE(uih::WaitUntil([&] {
+            RECT before;
+            ::GetClientRect(listWnd, &before);
+            ui.Sync();
+            ::Sleep(100);
+            ui.Sync();
+            ::GetClientRect(listWnd, &listClient);
+            return ::EqualRect(&before, &listClient) && listClient.bottom > 0;
+        }, 10000)) << "the list kept changing its size";
 
         // The first row: the preview to the picture's right, level with it.
         // The last row that shows in full: raised to end at the work area's bottom.

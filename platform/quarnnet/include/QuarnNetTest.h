@@ -59,6 +59,9 @@ QNNETAPI BOOL QNTest_GetTip(int index, QNTestTipView* view);
 // the handler then runs on the manager's thread. False for a bad index.
 QNNETAPI BOOL QNTest_ClickTip(int index, int picture);
 QNNETAPI DWORD QNTest_GetTipThreadId();
+// Calls of the manager's IsTipsEnabled so far: the module's users of the
+// real manager may not make them.
+QNNETAPI int QNTest_GetTipsEnabledQueries();
 // Waits until the manager has handled everything posted to it so far.
 QNNETAPI BOOL QNTest_SyncTipThread(DWORD timeoutMs);
 }

@@ -17,6 +17,7 @@ struct DispatchTask {
     int kind;   // 0 void, 1 int, 2 unsigned long
     void* proc;
     void* param;
+    HMODULE pin;  // the file holding proc, kept loaded until the call has run
 };
 
 LRESULT CALLBACK DispatchWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -26,6 +27,8 @@ LRESULT CALLBACK DispatchWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (task->kind == 0) reinterpret_cast<QN_MAIN_PROC_VOID>(task->proc)(task->param);
             else if (task->kind == 1) reinterpret_cast<QN_MAIN_PROC_INT>(task->proc)(task->param);
             else reinterpret_cast<QN_MAIN_PROC_ULONG>(task->proc)(task->param);
+            // May unload the caller's module; only our own code runs after.
+            if (task->pin) FreeLibrary(task->pin);
             delete task;
         }
         return 0;
@@ -45,8 +48,11 @@ void CreateDispatchWindow() {
 
 BOOL Post(int kind, void* proc, void* param) {
     if (!proc || !g_dispatchWnd) return FALSE;
-    DispatchTask* task = new DispatchTask{kind, proc, param};
+    DispatchTask* task = new DispatchTask{kind, proc, param, nullptr};
+    // A call still queued when its module is freed must find its code there.
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(proc), &task->pin);
     if (!PostMessageA(g_dispatchWnd, WM_QN_DISPATCH, 0, reinterpret_cast<LPARAM>(task))) {
+        if (task->pin) FreeLibrary(task->pin);
         delete task;
         return FALSE;
     }

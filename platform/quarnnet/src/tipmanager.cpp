@@ -142,7 +142,11 @@ public:
     int IsGuideEnabled() override { return GuideOn() && m_tipsEnabled.load() ? 1 : 0; }
     int GetTipWaitArg(int) override { return qn::SettingInt("TipWaitMs", 30000); }
     int GetTipCount() override { return m_owner ? (int)SendMessageA(m_owner, WM_QN_COUNT, 0, 0) : 0; }
-    int IsTipsEnabled() override { return m_tipsEnabled.load(); }
+    int IsTipsEnabled() override {
+        ++m_tipsEnabledQueries;
+        return m_tipsEnabled.load();
+    }
+    int TipsEnabledQueries() const { return m_tipsEnabledQueries.load(); }
     void EnableTips(int enable) override {
         m_tipsEnabled = enable ? 1 : 0;
         Post(WM_QN_ENABLE, (WPARAM)(enable ? 1 : 0));
@@ -473,6 +477,7 @@ private:
     DWORD m_threadId = 0;
     HANDLE m_readyEvent = nullptr;
     std::atomic<int> m_tipsEnabled{1};
+    std::atomic<int> m_tipsEnabledQueries{0};
     std::atomic<int> m_guideOverride{-1};
     std::vector<std::unique_ptr<Tip>> m_tips;   // manager's thread only
 };
@@ -489,6 +494,8 @@ extern "C" QNNETAPI BOOL QNTest_GetTip(int index, QNTestTipView* view) {
 extern "C" QNNETAPI BOOL QNTest_ClickTip(int index, int picture) {
     return (BOOL)SendMessageA(TipManager::Instance().Owner(), WM_QN_CLICK, (WPARAM)index, (LPARAM)picture);
 }
+
+extern "C" QNNETAPI int QNTest_GetTipsEnabledQueries() { return TipManager::Instance().TipsEnabledQueries(); }
 
 extern "C" QNNETAPI DWORD QNTest_GetTipThreadId() { return TipManager::Instance().ThreadId(); }
 

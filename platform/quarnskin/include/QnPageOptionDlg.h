@@ -47,6 +47,7 @@ protected:
     int m_nHot;  // index into the layout, -1 none
     int m_nPressed;
     BOOL m_bTracking;
+    bool* m_pDeleted;  // set by the destructor while Choose waits for the owner
 
     DECLARE_MESSAGE_MAP()
 };

@@ -17,9 +17,11 @@ const COLORREF kText = RGB(0x44, 0x44, 0x44);
 
 CQnPageOptionDlg::CQnPageOptionDlg()
     : m_hOwner(nullptr), m_nPage(0), m_nTotal(0), m_nPageSize(20), m_bEnabled(TRUE), m_nHot(-1), m_nPressed(-1),
-      m_bTracking(FALSE) {}
+      m_bTracking(FALSE), m_pDeleted(nullptr) {}
 
 CQnPageOptionDlg::~CQnPageOptionDlg() {
+    if (m_pDeleted)
+        *m_pDeleted = true;
     if (m_hWnd)
         DestroyWindow();
 }
@@ -128,8 +130,20 @@ void CQnPageOptionDlg::Choose(int page) {
     if (!m_bEnabled || page < 1 || page > pages || page == m_nPage || !::IsWindow(m_hOwner))
         return;
     int before = m_nPage;
+    // The owner's answer waits in a nested loop, in which the owner may be
+    // destroyed and this object deleted with it: nothing of it is touched
+    // after the send then.
+    bool deleted = false;
+    bool* outer = m_pDeleted;
+    m_pDeleted = &deleted;
     // Sent, so the owner has answered (and usually set us) when it returns.
     LRESULT failed = ::SendMessageA(m_hOwner, WM_PAGE_CHANGE, 0, (LPARAM)page);
+    if (deleted) {
+        if (outer)
+            *outer = true;
+        return;
+    }
+    m_pDeleted = outer;
     if (!failed && m_nPage == before && m_hWnd) {
         m_nPage = page;
         Invalidate();

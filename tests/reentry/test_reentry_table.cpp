@@ -1,0 +1,286 @@
+// Calls that re-enter the module inside one of its nested waits: for each
+// wait of the user-interface thread, each call a user or the host can make
+// there is run inside it, and the documented outcome is checked. Refusals
+// say "Nimbrel库正在运行！"; nothing a waiting frame uses is freed under it.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include "BeanServiceFixture.h"
+#include "CNimbrelService.h"
+#include "CloudFunGuideMgr.h"
+#include "DlgCompSummary.h"
+#include "DlgNimbrelLib.h"
+#include "NimbrelGuide.h"
+#include "QuarnNetTest.h"
+#include "ui_harness.h"
+#include "ui_script.h"
+
+namespace {
+const char kRunning[] = "Nimbrel库正在运行！";
+
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
+    return uih::PumpUntil(cond, timeoutMs);
+}
+
+// Closes the message boxes of a thread from another one, except the one
+// the test keeps open as the wait itself; remembers their texts.
+class BoxCloser {
+public:
+    explicit BoxCloser(DWORD threadId) : m_threadId(threadId), m_thread([this] { Run(); }) {}
+    ~BoxCloser() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<HWND> keep{nullptr};
+    std::atomic<bool> armed{true};  // off: closes nothing yet
+    int Count(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        int n = 0;
+        for (const auto& t : m_texts) n += t == text;
+        return n;
+    }
+
+private:
+    void Run() {
+        while (!m_stop) {
+            for (HWND box : uih::TopWindows(m_threadId)) {
+                if (!armed.load() || box == keep.load() || uih::ClassOf(box) != "#32770" || !::GetDlgItem(box, 0xFFFF)) continue;
+                std::string text = uih::MessageBoxText(box);
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    bool known = false;
+                    for (HWND h : m_closed) known = known || h == box;
+                    if (!known) {
+                        m_closed.push_back(box);
+                        m_texts.push_back(text);
+                    }
+                }
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(30);
+        }
+    }
+    DWORD m_threadId;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<HWND> m_closed;
+    std::vector<std::string> m_texts;
+    std::thread m_thread;
+};
+
+enum Call { TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY, SHOW_GUIDE_TIP, DELETE_SERVICE };
+const char* const kCallNames[] = {"tip text click", "tip picture click", "OpenLibrary", "ShowLibrary(true)",
+                                  "ShowLibrary(false)", "ShowGuideTip", "deleting the service"};
+
+enum Wait { SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX };
+const char* const kWaitNames[] = {"summary download", "start data", "message box"};
+
+class ReentryTable : public BeanServiceTest {
+protected:
+    void SetUp() override {
+        BeanServiceTest::SetUp();
+        CCloudFunGuideMgrCreator::GetCloudFunGuideMgr()->EnableTips(1);
+        g_bLibraryWndOpen = 0;
+        svc = new CNimbrelService(&host);
+        // Clicks reach the service the guide was given, as after a request.
+        CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
+    }
+    void TearDown() override {
+        delete svc;
+        svc = nullptr;
+        g_bLibraryWndOpen = 0;
+        BeanServiceTest::TearDown();
+    }
+
+    // Opens the library and closes it again, so the service has a bean
+    // whose cache a summary would use.
+    void OpenAndClose() {
+        UiScript close({[&] {
+            CDlgNimbrelLib* dlg = FindThreadWindow<CDlgNimbrelLib>();
+            if (!dlg || !dlg->GetList()) return false;
+            dlg->CloseLibrary();
+            return true;
+        }});
+        svc->OpenLibrary();
+        ASSERT_TRUE(close.Finished());
+        ASSERT_TRUE(svc->bean);
+    }
+
+    LOCATE_COMP_ARG Criteria() {
+        LOCATE_COMP_ARG c;
+        c.bigTypeName = "柱";
+        c.smallTypeName = "框架柱";
+        return c;
+    }
+
+    // The call, made as it arrives in the wait: clicks as the guide's
+    // dispatched procedures, host calls on the service.
+    void Reenter(Call call) {
+        switch (call) {
+        case TIP_TEXT: {
+            auto* block = new GUIDE_TIP_CLICK_PARAM;
+            block->service = svc;
+            block->criteria = Criteria();
+            CNimbrelGuide::OnTipClickInMainThread(block);
+            break;
+        }
+        case TIP_PICTURE: {
+            auto* block = new GUIDE_PIC_CLICK_PARAM;
+            block->service = svc;
+            block->comp = other;
+            block->criteria = Criteria();
+            CNimbrelGuide::OnPicClickInMainThread(block);
+            break;
+        }
+        case OPEN_LIBRARY: result = svc->OpenLibrary() ? 1 : 0; break;
+        case SHOW_LIBRARY: result = svc->ShowLibrary(true) ? 1 : 0; break;
+        case HIDE_LIBRARY: result = svc->ShowLibrary(false) ? 1 : 0; break;
+        case SHOW_GUIDE_TIP: svc->ShowGuideTip("柱", "框架柱", "", 0); break;
+        case DELETE_SERVICE:
+            delete svc;
+            svc = nullptr;
+            break;
+        }
+        reentered = true;
+    }
+
+    // Ends whatever window the wait's own frame opens after the wait.
+    static bool EndOwnWindows() {
+
+        if (CDlgCompSummary* dlg = FindThreadWindow<CDlgCompSummary>()) {
+            uih::ClickButton(dlg->btnCancel.m_hWnd);
+            return false;
+        }
+        if (CDlgNimbrelLib* dlg = FindThreadWindow<CDlgNimbrelLib>()) {
+            dlg->CloseLibrary();
+            return false;
+        }
+        return true;
+    }
+
+    void Run(Wait wait, Call call) {
+        SCOPED_TRACE(std::string(kWaitNames[wait]) + " x " + kCallNames[call]);
+        BoxCloser closer(GetCurrentThreadId());
+        closer.armed = wait != MESSAGE_BOX;
+        if (wait == SUMMARY_DOWNLOAD) OpenAndClose();
+        CompInfo comp = FindComponent(1, "梁", "KL1 框架梁 300×600");
+        other = FindComponent(1, "梁", "KL2 框架梁 250×500");
+        CNimbrelBean* beanBefore = svc->bean;
+        CDlgNimbrelLib* dlgBefore = svc->libDlg;
+        Service().ClearLog();
+        reentered = false;
+        result = -1;
+
+        UiScript script({[&] {
+                             if (wait == MESSAGE_BOX) {
+                                 HWND box = uih::FindMessageBox(GetCurrentThreadId());
+                                 if (!box) return false;
+                                 closer.keep = box;
+                                 closer.armed = true;
+                                 Reenter(call);
+                                 uih::CloseDialog(box, IDOK);
+                                 return true;
+                             }
+                             if (QNTest_GetActiveWaitCount() == 0) return false;
+                             Reenter(call);
+                             return true;
+                         },
+                         // The windows the waiting frame opens once its wait is over
+                         // are ended until that frame has returned.
+                         [&] { return EndOwnWindows() && outerReturned; }});
+        outerReturned = false;
+        switch (wait) {
+        case SUMMARY_DOWNLOAD: {
+            ASSERT_TRUE(Service().SetScenario(sampleservice::kDownload, "delay", 1, 1500));
+            LOCATE_COMP_ARG criteria;
+            criteria.bigTypeName = "梁";
+            criteria.smallTypeName = "框架梁";
+            CNimbrelService* self = svc;
+            auto* block = new GUIDE_PIC_CLICK_PARAM;
+            block->service = self;
+            block->comp = comp;
+            block->criteria = criteria;
+            CNimbrelGuide::OnPicClickInMainThread(block);
+            break;
+        }
+        case START_DATA:
+            ASSERT_TRUE(Service().SetScenario(kTypeOp, "delay", 1, 1500));
+            svc->OpenLibrary();
+            break;
+        case MESSAGE_BOX:
+            // The library counts as open: the open is refused with a box.
+            g_bLibraryWndOpen = 1;
+            svc->OpenLibrary();
+            g_bLibraryWndOpen = 0;
+            break;
+        }
+        outerReturned = true;
+        ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }, 60000)) << "the wait never saw the call";
+        ASSERT_TRUE(reentered);
+        ASSERT_TRUE(PumpUntil([] { return GetLiveDeamonBlocks() == 0 && !g_bLibraryWndOpen; }));
+        Sleep(200);
+        PumpUntil([] { return false; }, 200);
+
+        // The documented outcomes.
+        int refusals = closer.Count(kRunning);
+        switch (call) {
+        case TIP_TEXT:
+        case TIP_PICTURE:
+        case OPEN_LIBRARY:
+            EXPECT_EQ(1, refusals) << "refused with the running message";
+            if (call == OPEN_LIBRARY) EXPECT_EQ(1, result);
+            break;
+        case SHOW_LIBRARY:
+        case HIDE_LIBRARY:
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(0, refusals);
+            break;
+        case SHOW_GUIDE_TIP:
+            EXPECT_EQ(0, refusals);
+            for (const auto& r : Service().ReadLog(kAdvOp))
+                EXPECT_NE("2", r.Get("arg1.pageSize")) << "no guide search inside a wait";
+            break;
+        case DELETE_SERVICE:
+            EXPECT_EQ(nullptr, svc);
+            break;
+        }
+        if (svc && call != DELETE_SERVICE && wait != START_DATA) {
+            // The pair the waiting frame used is still the service's.
+            EXPECT_EQ(beanBefore, svc->bean);
+            EXPECT_EQ(dlgBefore, svc->libDlg);
+        }
+        EXPECT_EQ(nullptr, FindThreadWindow<CDlgNimbrelLib>());
+        EXPECT_EQ(nullptr, FindThreadWindow<CDlgCompSummary>());
+        if (!svc) {
+            svc = new CNimbrelService(&host);
+            CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
+        }
+    }
+
+    CNimbrelService* svc = nullptr;
+    CompInfo other;
+    bool reentered = false;
+    bool outerReturned = false;
+    int result = -1;
+};
+
+class ReentryCase : public ReentryTable, public ::testing::WithParamInterface<std::tuple<Wait, Call>> {};
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Wait, Call>>& info) {
+    static const char* const waits[] = {"SummaryDownload", "StartData", "MessageBox"};
+    static const char* const calls[] = {"TipText", "TipPicture", "OpenLibrary", "ShowLibrary",
+                                        "HideLibrary", "ShowGuideTip", "DeleteService"};
+    return std::string(waits[std::get<0>(info.param)]) + "_" + calls[std::get<1>(info.param)];
+}
+
+TEST_P(ReentryCase, CallInsideTheWait) { Run(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReentryCase,
+    ::testing::Combine(::testing::Values(SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX),
+                       ::testing::Values(TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY,
+                                         SHOW_GUIDE_TIP, DELETE_SERVICE)),
+    CaseName);
+
+}  // namespace
