@@ -138,3 +138,48 @@ TEST(CImage, RowsKeepTheirOrderThroughAFile) {
     EXPECT_EQ(DrawnPixel(in, 1, 0), RGB(0, 255, 0));
     EXPECT_EQ(DrawnPixel(in, 1, 5), RGB(255, 255, 0));
 }
+
+// Decoded pictures are kept for the process, known by path, size and write
+// time: each load still gives an image of its own, and a file written anew
+// is decoded anew.
+TEST(CImage, LoadingAgainGivesOwnPixelsAndSeesARewrittenFile) {
+    std::string path = testutil::MakeTempFolder("img") + "again.png";
+    CImage red;
+    Paint(red, false);
+    ASSERT_EQ(red.Save(path.c_str()), S_OK);
+    CImage first, second;
+    ASSERT_EQ(first.Load(path.c_str()), S_OK);
+    first.SetPixel(0, 0, RGB(0, 255, 0));
+    ASSERT_EQ(second.Load(path.c_str()), S_OK);
+    EXPECT_NE((HBITMAP)first, (HBITMAP)second);
+    EXPECT_TRUE(Near(second.GetPixel(0, 0), RGB(255, 0, 0), 2));
+    EXPECT_TRUE(Near(first.GetPixel(0, 0), RGB(0, 255, 0), 2));
+    EXPECT_EQ(second.GetWidth(), 20);
+    EXPECT_EQ(second.GetHeight(), 10);
+
+    // The same picture with its halves swapped, written later.
+    CImage swapped;
+    ASSERT_TRUE(swapped.Create(20, 10, 32));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) swapped.SetPixel(x, y, x < 10 ? RGB(0, 0, 255) : RGB(255, 0, 0));
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FILETIME written = {};
+    ::GetFileTime(f, nullptr, nullptr, &written);
+    ::CloseHandle(f);
+    ASSERT_EQ(swapped.Save(path.c_str()), S_OK);
+    ULARGE_INTEGER later;
+    later.LowPart = written.dwLowDateTime;
+    later.HighPart = written.dwHighDateTime;
+    later.QuadPart += 10ull * 10000000ull;  // ten seconds on, whatever the clock's grain
+    FILETIME t = {later.LowPart, later.HighPart};
+    f = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ::SetFileTime(f, nullptr, nullptr, &t);
+    ::CloseHandle(f);
+    CImage third;
+    ASSERT_EQ(third.Load(path.c_str()), S_OK);
+    EXPECT_TRUE(Near(third.GetPixel(0, 0), RGB(0, 0, 255), 2));
+    EXPECT_TRUE(Near(third.GetPixel(15, 5), RGB(255, 0, 0), 2));
+    EXPECT_TRUE(::DeleteFileA(path.c_str()));  // nothing keeps the file open
+}

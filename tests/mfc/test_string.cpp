@@ -1,5 +1,7 @@
 #include <afx.h>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 // "\xd5\x5c" is a GBK character whose trail byte is a backslash.
 TEST(CString, FindSkipsTrailBytes) {
@@ -99,7 +101,148 @@ TEST(CString, FormatLongTextAndBuffers) {
     EXPECT_STREQ(s, "hi");
     CString copy = s;
     copy.SetAt(0, 'H');
-    EXPECT_STREQ(s, "hi");  // copies never share bytes
+    EXPECT_STREQ(s, "hi");
+    EXPECT_STREQ(copy, "Hi");
+}
+
+// Copies share their bytes until one side changes them. Each mutating member
+// runs once on the copy and once on the original: the other side keeps the
+// text it had, whichever of the two holders changes.
+struct MutationCase {
+    const char* name;
+    void (*mutate)(CString&);
+    const char* expected;
+};
+
+const char kBase[] = "  Ab\x81\x5c" "c,d\\  ";
+
+void PrintTo(const MutationCase& c, std::ostream* os) { *os << c.name; }
+
+class CStringCopyOnWrite : public ::testing::TestWithParam<MutationCase> {};
+
+TEST_P(CStringCopyOnWrite, CopyStaysIndependent) {
+    const MutationCase& c = GetParam();
+    for (int changeOriginal = 0; changeOriginal < 2; ++changeOriginal) {
+        CString original(kBase);
+        CString copy = original;
+        ASSERT_TRUE(copy.SharesWith(original));
+        CString& changed = changeOriginal ? original : copy;
+        const CString& kept = changeOriginal ? copy : original;
+        c.mutate(changed);
+        EXPECT_STREQ(kept, kBase) << (changeOriginal ? "the copy" : "the original") << " changed too";
+        EXPECT_EQ(kept.GetLength(), (int)strlen(kBase));
+        EXPECT_STREQ(changed, c.expected);
+        EXPECT_EQ(changed.GetLength(), (int)strlen(c.expected));
+        EXPECT_FALSE(changed.SharesWith(kept) && changed != kept);
+        // The changed one is on its own now: a further change stays there.
+        CString again = changed;
+        again += "!";
+        EXPECT_STREQ(changed, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMutator, CStringCopyOnWrite,
+    ::testing::Values(
+        MutationCase{"AssignCString", [](CString& s) { s = CString("x"); }, "x"},
+        MutationCase{"AssignText", [](CString& s) { s = "xy"; }, "xy"},
+        MutationCase{"AssignOwnTail", [](CString& s) { s = (const char*)s + 2; }, "Ab\x81\x5c" "c,d\\  "},
+        MutationCase{"AssignChar", [](CString& s) { s = 'z'; }, "z"},
+        MutationCase{"MoveAssign", [](CString& s) { CString t("m"); s = std::move(t); }, "m"},
+        MutationCase{"Empty", [](CString& s) { s.Empty(); }, ""},
+        MutationCase{"SetAt", [](CString& s) { s.SetAt(2, 'a'); }, "  ab\x81\x5c" "c,d\\  "},
+        MutationCase{"GetBufferWrite",
+                     [](CString& s) {
+                         char* p = s.GetBuffer(0);
+                         p[0] = '#';
+                         s.ReleaseBuffer();
+                     },
+                     "# Ab\x81\x5c" "c,d\\  "},
+        MutationCase{"GetBufferGrow",
+                     [](CString& s) {
+                         strcpy(s.GetBuffer(40), "grown");
+                         s.ReleaseBuffer();
+                     },
+                     "grown"},
+        MutationCase{"GetBufferSetLength",
+                     [](CString& s) {
+                         s.GetBufferSetLength(3)[0] = '-';
+                         s.ReleaseBuffer();
+                     },
+                     "- A"},
+        MutationCase{"PlusCString", [](CString& s) { s += CString("+"); }, "  Ab\x81\x5c" "c,d\\  +"},
+        MutationCase{"PlusItself", [](CString& s) { s += s; }, "  Ab\x81\x5c" "c,d\\    Ab\x81\x5c" "c,d\\  "},
+        MutationCase{"PlusText", [](CString& s) { s += "+"; }, "  Ab\x81\x5c" "c,d\\  +"},
+        MutationCase{"PlusChar", [](CString& s) { s += '+'; }, "  Ab\x81\x5c" "c,d\\  +"},
+        MutationCase{"Append", [](CString& s) { s.Append("ef"); }, "  Ab\x81\x5c" "c,d\\  ef"},
+        MutationCase{"AppendCount", [](CString& s) { s.Append("efg", 1); }, "  Ab\x81\x5c" "c,d\\  e"},
+        MutationCase{"AppendChar", [](CString& s) { s.AppendChar('e'); }, "  Ab\x81\x5c" "c,d\\  e"},
+        MutationCase{"Format", [](CString& s) { s.Format("%d-%s", 7, "q"); }, "7-q"},
+        MutationCase{"FormatOwnText", [](CString& s) { s.Format("[%s]", (const char*)s); }, "[  Ab\x81\x5c" "c,d\\  ]"},
+        MutationCase{"AppendFormat", [](CString& s) { s.AppendFormat("%02d", 5); }, "  Ab\x81\x5c" "c,d\\  05"},
+        MutationCase{"ReplaceText", [](CString& s) { s.Replace("\\", "/"); }, "  Ab\x81\x5c" "c,d/  "},
+        MutationCase{"ReplaceChar", [](CString& s) { s.Replace('\\', '|'); }, "  Ab\x81\x5c" "c,d|  "},
+        MutationCase{"Remove", [](CString& s) { s.Remove(' '); }, "Ab\x81\x5c" "c,d\\"},
+        MutationCase{"InsertText", [](CString& s) { s.Insert(2, "<>"); }, "  <>Ab\x81\x5c" "c,d\\  "},
+        MutationCase{"InsertChar", [](CString& s) { s.Insert(0, '>'); }, ">  Ab\x81\x5c" "c,d\\  "},
+        MutationCase{"Delete", [](CString& s) { s.Delete(0, 3); }, "b\x81\x5c" "c,d\\  "},
+        MutationCase{"Trim", [](CString& s) { s.Trim(); }, "Ab\x81\x5c" "c,d\\"},
+        MutationCase{"TrimLeft", [](CString& s) { s.TrimLeft(); }, "Ab\x81\x5c" "c,d\\  "},
+        MutationCase{"TrimRight", [](CString& s) { s.TrimRight(); }, "  Ab\x81\x5c" "c,d\\"},
+        MutationCase{"TrimSet", [](CString& s) { s.Trim(" \\"); }, "Ab\x81\x5c" "c,d"},
+        MutationCase{"TrimLeftSet", [](CString& s) { s.TrimLeft(" A"); }, "b\x81\x5c" "c,d\\  "},
+        MutationCase{"TrimRightSet", [](CString& s) { s.TrimRight(" \\"); }, "  Ab\x81\x5c" "c,d"},
+        MutationCase{"MakeUpper", [](CString& s) { s.MakeUpper(); }, "  AB\x81\x5c" "C,D\\  "},
+        MutationCase{"MakeLower", [](CString& s) { s.MakeLower(); }, "  ab\x81\x5c" "c,d\\  "}),
+    [](const ::testing::TestParamInfo<MutationCase>& info) { return std::string(info.param.name); });
+
+TEST(CString, CopiesShareUntilChanged) {
+    CString a("shared text");
+    CString b = a;
+    CString c;
+    c = b;
+    EXPECT_TRUE(a.SharesWith(b));
+    EXPECT_TRUE(a.SharesWith(c));
+    EXPECT_TRUE(a.Right(100).SharesWith(a));
+    EXPECT_TRUE(a.Mid(0).SharesWith(a));
+    EXPECT_FALSE(a.Mid(1).SharesWith(a));
+    b.SetAt(0, 'S');
+    EXPECT_FALSE(a.SharesWith(b));
+    EXPECT_TRUE(a.SharesWith(c));
+    EXPECT_STREQ(a, "shared text");
+    EXPECT_STREQ(b, "Shared text");
+}
+
+// While a GetBuffer pointer is out, a copy gets bytes of its own, so writes
+// through the pointer never reach it.
+TEST(CString, CopyOfLockedBufferIsDeep) {
+    CString a("abc");
+    char* p = a.GetBuffer(8);
+    CString b = a;
+    EXPECT_FALSE(b.SharesWith(a));
+    strcpy(p, "xyz");
+    a.ReleaseBuffer();
+    EXPECT_STREQ(a, "xyz");
+    EXPECT_EQ(b.GetLength(), 8);  // the locked length, zero-padded
+    EXPECT_STREQ(b, "abc");
+    CString c = a;  // released: shares again
+    EXPECT_TRUE(c.SharesWith(a));
+}
+
+TEST(CString, GetBufferOnEmptyAndComparisons) {
+    CString e;
+    char* p = e.GetBuffer(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], '\0');
+    e.ReleaseBuffer();
+    EXPECT_TRUE(e.IsEmpty());
+    CString z("a\0b", 3);
+    EXPECT_EQ(z.GetLength(), 3);
+    EXPECT_NE(z, CString("a"));
+    EXPECT_TRUE(CString("a") < z);
+    EXPECT_TRUE(CString("ab") > CString("a"));
+    EXPECT_TRUE(CString("\xd6\xd0") > CString("z"));  // bytes compare unsigned
+    EXPECT_EQ(CString("x"), "x");
 }
 
 #include <afxtempl.h>
@@ -132,4 +275,75 @@ TEST(Collections, ListPositionsAndMapWalk) {
         keys += k.GetString();
     }
     EXPECT_EQ(keys, "ab");
+}
+
+#include <mutex>
+#include <thread>
+
+// Strings whose text says what it must be: "<n>:" then n letters of n.
+CString MakeStamped(int n) {
+    CString s;
+    s.Format("%d:", n);
+    s += CString((char)('a' + n % 26), n % 40 + 1);
+    return s;
+}
+
+bool IsStamped(const CString& s) {
+    int n = atoi(s);
+    return s == MakeStamped(n);
+}
+
+bool AllHeapsValid() {
+    HANDLE heaps[64];
+    DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < count && i < 64; ++i)
+        if (!HeapValidate(heaps[i], 0, nullptr)) return false;
+    return true;
+}
+
+// Copies go from shared slots to other threads, where they are copied again,
+// changed and dropped while other threads still hold the same bytes. Each
+// slot object is used under its lock, one thread at a time; the shared count
+// is not. Run under Wine's heap checks too.
+TEST(CStringThreads, CopiesCrossThreadsWhileTheBytesAreShared) {
+    const int kSlots = 16, kThreads = 8, kRounds = 4000;
+    std::vector<CString> slots;
+    for (int i = 0; i < kSlots; ++i) slots.push_back(MakeStamped(i));
+    std::mutex lock;
+    std::vector<int> bad(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            unsigned x = 2166136261u + (unsigned)t;
+            std::vector<CString> held;
+            for (int r = 0; r < kRounds; ++r) {
+                x = x * 1103515245u + 12345u;
+                int k = (int)((x >> 8) % kSlots);
+                CString mine;
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    mine = slots[(size_t)k];
+                    if (x & 1) slots[(size_t)k] = MakeStamped((int)(x >> 12) % 1000);
+                    else if (x & 2) slots[(size_t)k] = mine;  // share back
+                }
+                if (!IsStamped(mine)) ++bad[(size_t)t];
+                CString changed = mine;
+                changed.SetAt(0, '#');
+                changed += "tail";
+                if (!IsStamped(mine) || changed.GetAt(0) != '#') ++bad[(size_t)t];
+                held.push_back(mine);  // outlives the slot's next value
+                if (held.size() > 8) {
+                    if (!IsStamped(held.front())) ++bad[(size_t)t];
+                    held.erase(held.begin());
+                }
+            }
+            for (const CString& h : held)
+                if (!IsStamped(h)) ++bad[(size_t)t];
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[(size_t)t], 0) << "thread " << t << " saw broken texts";
+    for (const CString& s : slots) EXPECT_TRUE(IsStamped(s)) << (const char*)s;
+    slots.clear();
+    EXPECT_TRUE(AllHeapsValid());
 }

@@ -1,11 +1,14 @@
 // CString and CStringArray: ANSI strings in the process's code page.
-// A CString is a plain value: every copy owns its own bytes, so strings can
-// be handed between threads without any shared state.
+// A CString shares its bytes with its copies until one of them changes them
+// (copy on write). The share count is interlocked, so a copy may go to
+// another thread; each CString object is used by one thread at a time.
 #pragma once
 #include <windows.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,47 +23,93 @@
 class CString {
 public:
     CString() = default;
-    CString(const CString&) = default;
-    CString(CString&&) noexcept = default;
-    CString(const char* s) : m_s(s ? s : "") {}
-    CString(const char* s, int n) : m_s(s ? s : "", s && n > 0 ? (size_t)n : 0) {}
-    CString(const std::string& s) : m_s(s) {}
-    CString(char ch, int repeat = 1) : m_s(repeat > 0 ? (size_t)repeat : 0, ch) {}
-    CString& operator=(const CString&) = default;
-    CString& operator=(CString&&) noexcept = default;
-    CString& operator=(const char* s) { m_s = s ? s : ""; return *this; }
-    CString& operator=(char ch) { m_s.assign(1, ch); return *this; }
+    CString(const CString& o) : m_d(Share(o.m_d)) {}
+    CString(CString&& o) noexcept : m_d(o.m_d) { o.m_d = nullptr; }
+    CString(const char* s) { Assign(s, s ? (int)strlen(s) : 0); }
+    CString(const char* s, int n) { Assign(s, s && n > 0 ? n : 0); }
+    CString(const std::string& s) { Assign(s.data(), (int)s.size()); }
+    CString(char ch, int repeat = 1) {
+        if (repeat <= 0) return;
+        memset(Write(repeat, false), ch, (size_t)repeat);
+        SetLen(repeat);
+    }
+    ~CString() { Unshare(m_d); }
+    CString& operator=(const CString& o) {
+        Data* d = Share(o.m_d);
+        Unshare(m_d);
+        m_d = d;
+        return *this;
+    }
+    CString& operator=(CString&& o) noexcept {
+        if (this != &o) {
+            Unshare(m_d);
+            m_d = o.m_d;
+            o.m_d = nullptr;
+        }
+        return *this;
+    }
+    CString& operator=(const char* s) { Assign(s, s ? (int)strlen(s) : 0); return *this; }
+    CString& operator=(char ch) { Assign(&ch, 1); return *this; }
 
-    operator const char*() const { return m_s.c_str(); }
-    const char* GetString() const { return m_s.c_str(); }
-    int GetLength() const { return (int)m_s.size(); }
-    bool IsEmpty() const { return m_s.empty(); }
-    void Empty() { m_s.clear(); }
-    char GetAt(int i) const { return m_s[(size_t)i]; }
-    char operator[](int i) const { return m_s[(size_t)i]; }
-    void SetAt(int i, char ch) { m_s[(size_t)i] = ch; }
+    operator const char*() const { return Chars(); }
+    const char* GetString() const { return Chars(); }
+    int GetLength() const { return m_d ? m_d->length : 0; }
+    bool IsEmpty() const { return GetLength() == 0; }
+    void Empty() { Unshare(m_d); m_d = nullptr; }
+    char GetAt(int i) const { return Chars()[i]; }
+    char operator[](int i) const { return Chars()[i]; }
+    void SetAt(int i, char ch) { Write(GetLength(), true)[i] = ch; }
 
-    // Direct access to the buffer; ReleaseBuffer(-1) cuts at the first zero.
+    // Direct access to an unshared buffer of at least minLength bytes (and
+    // its terminator); ReleaseBuffer(-1) cuts at the first zero. Until then
+    // the buffer is locked: a copy made meanwhile gets bytes of its own.
     char* GetBuffer(int minLength = 0) {
-        if (minLength > (int)m_s.size()) m_s.resize((size_t)minLength, '\0');
-        m_s.reserve(m_s.size() + 1);
-        return &m_s[0];
+        int len = GetLength();
+        int want = minLength > len ? minLength : len;
+        char* p = Write(want, true);
+        if (want > len) {
+            memset(p + len, 0, (size_t)(want - len));
+            SetLen(want);
+        }
+        m_d->refs = kLocked;
+        return p;
     }
-    char* GetBufferSetLength(int length) { m_s.resize(length > 0 ? (size_t)length : 0); return &m_s[0]; }
+    char* GetBufferSetLength(int length) {
+        if (length < 0) length = 0;
+        char* p = GetBuffer(length);
+        SetLen(length);
+        return p;
+    }
     void ReleaseBuffer(int newLength = -1) {
-        if (newLength < 0) m_s.resize(strnlen(m_s.c_str(), m_s.size()));
-        else if ((size_t)newLength <= m_s.size()) m_s.resize((size_t)newLength);
+        if (!m_d) return;
+        if (m_d->refs == kLocked) m_d->refs = 1;
+        if (newLength < 0) SetLen((int)strnlen(m_d->chars(), (size_t)m_d->length));
+        else if (newLength <= m_d->length) SetLen(newLength);
     }
 
-    CString& operator+=(const CString& s) { m_s += s.m_s; return *this; }
-    CString& operator+=(const char* s) { if (s) m_s += s; return *this; }
-    CString& operator+=(char ch) { m_s += ch; return *this; }
-    void Append(const char* s) { if (s) m_s += s; }
-    void Append(const char* s, int n) { if (s && n > 0) m_s.append(s, (size_t)n); }
-    void AppendChar(char ch) { m_s += ch; }
+    CString& operator+=(const CString& s) { Append(s.Chars(), s.GetLength()); return *this; }
+    CString& operator+=(const char* s) { Append(s); return *this; }
+    CString& operator+=(char ch) { Append(&ch, 1); return *this; }
+    void Append(const char* s) { if (s) Append(s, (int)strlen(s)); }
+    void Append(const char* s, int n) {
+        if (!s || n <= 0) return;
+        int len = GetLength();
+        if (Owned() && m_d->capacity >= len + n) {
+            memmove(m_d->chars() + len, s, (size_t)n);  // s may lie in this string
+        } else {
+            // The old bytes stay alive until the new ones are complete.
+            Data* d = Alloc(Grow(len + n));
+            memcpy(d->chars(), Chars(), (size_t)len);
+            memcpy(d->chars() + len, s, (size_t)n);
+            Unshare(m_d);
+            m_d = d;
+        }
+        SetLen(len + n);
+    }
+    void AppendChar(char ch) { Append(&ch, 1); }
 
-    int Compare(const char* s) const { return strcmp(m_s.c_str(), s ? s : ""); }
-    int CompareNoCase(const char* s) const { return lstrcmpiA(m_s.c_str(), s ? s : ""); }
+    int Compare(const char* s) const { return strcmp(Chars(), s ? s : ""); }
+    int CompareNoCase(const char* s) const { return lstrcmpiA(Chars(), s ? s : ""); }
 
     void Format(const char* fmt, ...) {
         va_list ap;
@@ -74,61 +123,73 @@ public:
         CString tail;
         tail.FormatV(fmt, ap);
         va_end(ap);
-        m_s += tail.m_s;
+        *this += tail;
     }
+    // Formats into new bytes: an argument may be this string's own text.
     void FormatV(const char* fmt, va_list ap) {
         va_list copy;
         va_copy(copy, ap);
         int n = vsnprintf(nullptr, 0, fmt ? fmt : "", copy);
         va_end(copy);
-        if (n < 0) { m_s.clear(); return; }
-        std::string out((size_t)n + 1, '\0');
-        vsnprintf(&out[0], out.size(), fmt ? fmt : "", ap);
-        out.resize((size_t)n);
-        m_s.swap(out);
+        if (n <= 0) { Empty(); return; }
+        Data* d = Alloc(n);
+        vsnprintf(d->chars(), (size_t)n + 1, fmt ? fmt : "", ap);
+        d->length = n;
+        Unshare(m_d);
+        m_d = d;
     }
 
     // Searches step over whole characters: a double-byte character's trail
     // byte may equal the searched byte (GBK trail bytes include '\').
     int Find(char ch, int start = 0) const {
-        for (int i = CharStart(start); i < (int)m_s.size(); i += CharLen(i))
-            if (m_s[(size_t)i] == ch) return i;
+        const char* s = Chars();
+        int len = GetLength();
+        for (int i = CharStart(start); i < len; i += CharLen(i))
+            if (s[i] == ch) return i;
         return -1;
     }
     int Find(const char* sub, int start = 0) const {
         if (!sub) return -1;
-        size_t n = strlen(sub);
-        for (int i = CharStart(start); i <= (int)m_s.size(); i += (i < (int)m_s.size() ? CharLen(i) : 1)) {
-            if (m_s.compare((size_t)i, n, sub) == 0 && (size_t)i + n <= m_s.size()) return i;
-            if (i == (int)m_s.size()) break;
+        const char* s = Chars();
+        int len = GetLength();
+        int n = (int)strlen(sub);
+        for (int i = CharStart(start); i + n <= len; i += CharLen(i)) {
+            if (memcmp(s + i, sub, (size_t)n) == 0) return i;
+            if (i == len) break;
         }
         return -1;
     }
     int ReverseFind(char ch) const {
+        const char* s = Chars();
         int found = -1;
-        for (int i = 0; i < (int)m_s.size(); i += CharLen(i))
-            if (m_s[(size_t)i] == ch) found = i;
+        for (int i = 0; i < GetLength(); i += CharLen(i))
+            if (s[i] == ch) found = i;
         return found;
     }
     int FindOneOf(const char* set) const {
         if (!set) return -1;
-        for (int i = 0; i < (int)m_s.size(); i += CharLen(i))
-            if (CharLen(i) == 1 && strchr(set, m_s[(size_t)i]) && m_s[(size_t)i]) return i;
+        const char* s = Chars();
+        for (int i = 0; i < GetLength(); i += CharLen(i))
+            if (CharLen(i) == 1 && s[i] && strchr(set, s[i])) return i;
         return -1;
     }
 
-    CString Left(int n) const { return n <= 0 ? CString() : CString(m_s.substr(0, (size_t)n)); }
+    CString Left(int n) const { return n <= 0 ? CString() : Mid(0, n); }
     CString Right(int n) const {
+        int len = GetLength();
         if (n <= 0) return CString();
-        if ((size_t)n >= m_s.size()) return *this;
-        return CString(m_s.substr(m_s.size() - (size_t)n));
+        if (n >= len) return *this;
+        return CString(Chars() + (len - n), n);
     }
     CString Mid(int first) const { return Mid(first, GetLength()); }
     CString Mid(int first, int count) const {
+        int len = GetLength();
         if (first < 0) first = 0;
         if (count < 0) count = 0;
-        if ((size_t)first >= m_s.size()) return CString();
-        return CString(m_s.substr((size_t)first, (size_t)count));
+        if (first >= len) return CString();
+        if (count > len - first) count = len - first;
+        if (first == 0 && count == len) return *this;
+        return CString(Chars() + first, count);
     }
     CString SpanExcluding(const char* set) const {
         int i = FindOneOf(set);
@@ -138,100 +199,197 @@ public:
     CString Tokenize(const char* delims, int& start) const {
         if (start < 0) return CString();
         const char* d = delims ? delims : "";
-        size_t i = (size_t)start;
-        while (i < m_s.size() && strchr(d, m_s[i]) && m_s[i]) ++i;
-        if (i >= m_s.size()) { start = -1; return CString(); }
-        size_t j = i;
-        while (j < m_s.size() && !(strchr(d, m_s[j]) && m_s[j])) ++j;
-        start = (int)(j + (j < m_s.size() ? 1 : 0));
-        return CString(m_s.substr(i, j - i));
+        const char* s = Chars();
+        int len = GetLength();
+        int i = start;
+        while (i < len && s[i] && strchr(d, s[i])) ++i;
+        if (i >= len) { start = -1; return CString(); }
+        int j = i;
+        while (j < len && !(s[j] && strchr(d, s[j]))) ++j;
+        start = j + (j < len ? 1 : 0);
+        return CString(s + i, j - i);
     }
 
     int Replace(const char* from, const char* to) {
         if (!from || !*from) return 0;
         std::string t = to ? to : "";
-        size_t n = strlen(from);
+        const char* s = Chars();
+        int len = GetLength();
+        int n = (int)strlen(from);
         int count = 0;
         std::string out;
-        size_t i = 0;
-        while (i < m_s.size()) {
-            if (m_s.compare(i, n, from) == 0) { out += t; i += n; ++count; continue; }
-            size_t len = (size_t)CharLen((int)i);
-            out.append(m_s, i, len);
-            i += len;
+        for (int i = 0; i < len;) {
+            if (i + n <= len && memcmp(s + i, from, (size_t)n) == 0) { out += t; i += n; ++count; continue; }
+            int cl = CharLen(i);
+            out.append(s + i, (size_t)cl);
+            i += cl;
         }
-        m_s.swap(out);
+        if (count) Assign(out.data(), (int)out.size());
         return count;
     }
     int Replace(char from, char to) {
         int count = 0;
-        for (int i = 0; i < (int)m_s.size(); i += CharLen(i))
-            if (m_s[(size_t)i] == from) { m_s[(size_t)i] = to; ++count; }
+        for (int i = 0; i < GetLength(); i += CharLen(i))
+            if (Chars()[i] == from) { Write(GetLength(), true)[i] = to; ++count; }
         return count;
     }
     int Remove(char ch) {
+        const char* s = Chars();
         std::string out;
         int count = 0;
-        for (int i = 0; i < (int)m_s.size();) {
-            int len = CharLen(i);
-            if (len == 1 && m_s[(size_t)i] == ch) ++count;
-            else out.append(m_s, (size_t)i, (size_t)len);
-            i += len;
+        for (int i = 0; i < GetLength();) {
+            int cl = CharLen(i);
+            if (cl == 1 && s[i] == ch) ++count;
+            else out.append(s + i, (size_t)cl);
+            i += cl;
         }
-        m_s.swap(out);
+        if (count) Assign(out.data(), (int)out.size());
         return count;
     }
     int Insert(int index, const char* s) {
+        int len = GetLength();
         if (index < 0) index = 0;
-        if ((size_t)index > m_s.size()) index = (int)m_s.size();
-        m_s.insert((size_t)index, s ? s : "");
+        if (index > len) index = len;
+        std::string out(Chars(), (size_t)len);
+        out.insert((size_t)index, s ? s : "");
+        Assign(out.data(), (int)out.size());
         return GetLength();
     }
     int Insert(int index, char ch) { char s[2] = {ch, 0}; return Insert(index, s); }
     int Delete(int index, int count = 1) {
-        if (index >= 0 && count > 0 && (size_t)index < m_s.size()) m_s.erase((size_t)index, (size_t)count);
+        int len = GetLength();
+        if (index >= 0 && count > 0 && index < len) {
+            if (count > len - index) count = len - index;
+            char* p = Write(len, true);
+            memmove(p + index, p + index + count, (size_t)(len - index - count));
+            SetLen(len - count);
+        }
         return GetLength();
     }
 
     CString& Trim() { return TrimRight().TrimLeft(); }
-    CString& TrimLeft() {
-        size_t i = 0;
-        while (i < m_s.size() && isspace((unsigned char)m_s[i])) ++i;
-        m_s.erase(0, i);
-        return *this;
-    }
-    CString& TrimRight() {
-        while (!m_s.empty() && isspace((unsigned char)m_s.back())) m_s.pop_back();
-        return *this;
-    }
+    CString& TrimLeft() { return CutLeft([](char c) { return isspace((unsigned char)c) != 0; }); }
+    CString& TrimRight() { return CutRight([](char c) { return isspace((unsigned char)c) != 0; }); }
     CString& Trim(const char* set) { return TrimRight(set).TrimLeft(set); }
-    CString& TrimLeft(const char* set) {
-        size_t i = 0;
-        while (i < m_s.size() && set && strchr(set, m_s[i]) && m_s[i]) ++i;
-        m_s.erase(0, i);
+    CString& TrimLeft(const char* set) { return CutLeft([set](char c) { return set && c && strchr(set, c); }); }
+    CString& TrimRight(const char* set) { return CutRight([set](char c) { return set && c && strchr(set, c); }); }
+    CString& MakeUpper() {
+        if (GetLength()) CharUpperBuffA(Write(GetLength(), true), (DWORD)GetLength());
         return *this;
     }
-    CString& TrimRight(const char* set) {
-        while (!m_s.empty() && set && strchr(set, m_s.back()) && m_s.back()) m_s.pop_back();
+    CString& MakeLower() {
+        if (GetLength()) CharLowerBuffA(Write(GetLength(), true), (DWORD)GetLength());
         return *this;
     }
-    CString& MakeUpper() { CharUpperBuffA(&m_s[0], (DWORD)m_s.size()); return *this; }
-    CString& MakeLower() { CharLowerBuffA(&m_s[0], (DWORD)m_s.size()); return *this; }
 
     // Loads a string resource from the current resource handle.
     MFCAPI BOOL LoadString(UINT id);
 
-    const std::string& str() const { return m_s; }
+    std::string str() const { return std::string(Chars(), (size_t)GetLength()); }
+    // True while this string shares its bytes with another (for tests).
+    bool SharesWith(const CString& o) const { return m_d && m_d == o.m_d; }
 
 private:
+    // One block: the header, then capacity + 1 bytes of text.
+    struct Data {
+        volatile LONG refs;  // kLocked while a GetBuffer pointer is out
+        int length;
+        int capacity;
+        char* chars() { return reinterpret_cast<char*>(this + 1); }
+    };
+    static constexpr LONG kLocked = -1;
+
+    static Data* Alloc(int capacity) {
+        Data* d = static_cast<Data*>(malloc(sizeof(Data) + (size_t)capacity + 1));
+        if (!d) throw std::bad_alloc();
+        d->refs = 1;
+        d->length = 0;
+        d->capacity = capacity;
+        d->chars()[0] = '\0';
+        return d;
+    }
+    // A copy's share of d; a locked buffer is copied, never shared.
+    static Data* Share(Data* d) {
+        if (!d || d->length == 0) return nullptr;
+        if (d->refs == kLocked) {
+            Data* c = Alloc(d->length);
+            memcpy(c->chars(), d->chars(), (size_t)d->length + 1);
+            c->length = d->length;
+            return c;
+        }
+        InterlockedIncrement(&d->refs);
+        return d;
+    }
+    static void Unshare(Data* d) {
+        if (!d) return;
+        if (d->refs == kLocked || InterlockedDecrement(&d->refs) == 0) free(d);
+    }
+    static int Grow(int need) { return need < 16 ? 16 : need + need / 2; }
+
+    const char* Chars() const { return m_d ? m_d->chars() : ""; }
+    // Only this string holds the bytes: it may change them in place. A
+    // count of 1 cannot rise meanwhile, since only this object could copy.
+    bool Owned() const { return m_d && (m_d->refs == 1 || m_d->refs == kLocked); }
+    // Unshared bytes with room for capacity; keep: with the current text.
+    char* Write(int capacity, bool keep) {
+        if (Owned() && m_d->capacity >= capacity) return m_d->chars();
+        int len = keep ? GetLength() : 0;
+        if (len > capacity) len = capacity;
+        Data* d = Alloc(Owned() ? Grow(capacity) : capacity);
+        memcpy(d->chars(), Chars(), (size_t)len);
+        d->length = len;
+        d->chars()[len] = '\0';
+        Unshare(m_d);
+        m_d = d;
+        return d->chars();
+    }
+    void SetLen(int n) {
+        m_d->length = n;
+        m_d->chars()[n] = '\0';
+    }
+    // s may point into this string's own bytes.
+    void Assign(const char* s, int n) {
+        if (n <= 0) {
+            if (Owned()) SetLen(0);
+            else Empty();
+            return;
+        }
+        if (Owned() && m_d->capacity >= n) {
+            memmove(m_d->chars(), s, (size_t)n);
+        } else {
+            Data* d = Alloc(n);
+            memcpy(d->chars(), s, (size_t)n);
+            Unshare(m_d);
+            m_d = d;
+        }
+        SetLen(n);
+    }
+    template <class Pred>
+    CString& CutLeft(Pred cut) {
+        int len = GetLength();
+        int i = 0;
+        while (i < len && cut(Chars()[i])) ++i;
+        if (i) Delete(0, i);
+        return *this;
+    }
+    template <class Pred>
+    CString& CutRight(Pred cut) {
+        int len = GetLength();
+        while (len > 0 && cut(Chars()[len - 1])) --len;
+        if (len < GetLength()) {
+            Write(GetLength(), true);
+            SetLen(len);
+        }
+        return *this;
+    }
     int CharLen(int i) const {
-        return (i + 1 < (int)m_s.size() && IsDBCSLeadByteEx(CP_ACP, (BYTE)m_s[(size_t)i])) ? 2 : 1;
+        return (i + 1 < GetLength() && IsDBCSLeadByteEx(CP_ACP, (BYTE)Chars()[i])) ? 2 : 1;
     }
     // The start of the character that holds byte index i.
     int CharStart(int i) const {
         if (i <= 0) return 0;
         int pos = 0;
-        while (pos < i && pos < (int)m_s.size()) {
+        while (pos < i && pos < GetLength()) {
             int len = CharLen(pos);
             if (pos + len > i) break;
             pos += len;
@@ -239,7 +397,7 @@ private:
         return pos;
     }
 
-    std::string m_s;
+    Data* m_d = nullptr;  // null: the empty string
 };
 
 inline CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
@@ -247,14 +405,22 @@ inline CString operator+(const CString& a, const char* b) { CString r(a); r += b
 inline CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
 inline CString operator+(const CString& a, char b) { CString r(a); r += b; return r; }
 inline CString operator+(char a, const CString& b) { CString r(a); r += b; return r; }
-inline bool operator==(const CString& a, const CString& b) { return a.str() == b.str(); }
+// Byte-wise, as std::string compares.
+inline int CompareBytes(const CString& a, const CString& b) {
+    int la = a.GetLength(), lb = b.GetLength();
+    int c = memcmp(a.GetString(), b.GetString(), (size_t)(la < lb ? la : lb));
+    return c ? c : (la < lb ? -1 : la > lb ? 1 : 0);
+}
+inline bool operator==(const CString& a, const CString& b) {
+    return a.GetLength() == b.GetLength() && memcmp(a.GetString(), b.GetString(), (size_t)a.GetLength()) == 0;
+}
 inline bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
 inline bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
 inline bool operator!=(const CString& a, const CString& b) { return !(a == b); }
 inline bool operator!=(const CString& a, const char* b) { return !(a == b); }
 inline bool operator!=(const char* a, const CString& b) { return !(b == a); }
-inline bool operator<(const CString& a, const CString& b) { return a.str() < b.str(); }
-inline bool operator>(const CString& a, const CString& b) { return b.str() < a.str(); }
+inline bool operator<(const CString& a, const CString& b) { return CompareBytes(a, b) < 0; }
+inline bool operator>(const CString& a, const CString& b) { return CompareBytes(a, b) > 0; }
 
 typedef CString CStringA;
 

@@ -79,6 +79,8 @@ public:
 
 private:
     HRESULT LoadFromGdiplus(void* gpBitmap);
+    // A new bitmap with the pixels of a picture decoded before.
+    HRESULT FromDecoded(const void* decodedPicture);
     // topDown: 1 rows run top to bottom, -1 bottom to top, 0 read it from
     // the bitmap (Wine reports every DIB section's height as positive).
     void SetFromDib(HBITMAP bitmap, int topDown = 0);

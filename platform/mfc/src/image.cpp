@@ -1,5 +1,7 @@
 // CImage over the GDI+ flat API.
 #include "atlimage.h"
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,6 +61,69 @@ HBITMAP CreateTopDownDib(int w, int h, void** bits) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     return ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+// Pictures decoded from files, kept for the process: a list page shows the
+// same pictures again at every refill and every opening of its window.
+// A file is known by its path, size and last write time, so a picture
+// written anew is decoded anew.
+struct DecodedPicture {
+    std::string key;
+    int width = 0, height = 0;
+    bool alpha = false;
+    std::vector<BYTE> pixels;  // 32-bit rows, top-down
+};
+
+class DecodedPictureCache {
+public:
+    static const size_t kMaxBytes = 32u << 20;
+    static const size_t kMaxPixels = 1u << 20;  // bigger pictures are not kept
+
+    std::shared_ptr<const DecodedPicture> Find(const std::string& key) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& p : m_items)
+            if (p->key == key) return p;
+        return nullptr;
+    }
+    void Add(std::shared_ptr<const DecodedPicture> p) {
+        if ((size_t)p->width * (size_t)p->height > kMaxPixels) return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (auto it = m_items.begin(); it != m_items.end(); ++it)
+            if ((*it)->key == p->key) {
+                m_bytes -= (*it)->pixels.size();
+                m_items.erase(it);
+                break;
+            }
+        m_bytes += p->pixels.size();
+        m_items.push_front(std::move(p));
+        while (m_bytes > kMaxBytes && !m_items.empty()) {  // the oldest go first
+            m_bytes -= m_items.back()->pixels.size();
+            m_items.pop_back();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<std::shared_ptr<const DecodedPicture>> m_items;
+    size_t m_bytes = 0;
+};
+
+DecodedPictureCache& PictureCache() {
+    static DecodedPictureCache* cache = new DecodedPictureCache;  // never freed: used until the process ends
+    return *cache;
+}
+
+// Path, size and last write time of an open file; empty when unknown.
+std::string FileKey(LPCSTR fileName, HANDLE f) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(f, &info)) return std::string();
+    char full[MAX_PATH * 2] = {};
+    DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return std::string();
+    ::CharLowerBuffA(full, n);
+    char tail[96];
+    snprintf(tail, sizeof tail, "|%lu:%lu|%lu:%lu", info.nFileSizeHigh, info.nFileSizeLow,
+             info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return std::string(full, n) + tail;
 }
 }  // namespace
 
@@ -189,6 +254,13 @@ HRESULT CImage::Load(LPCSTR fileName) {
     HANDLE f = ::CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(::GetLastError());
+    std::string key = FileKey(fileName, f);
+    if (!key.empty()) {
+        if (std::shared_ptr<const DecodedPicture> known = PictureCache().Find(key)) {
+            ::CloseHandle(f);
+            return FromDecoded(known.get());
+        }
+    }
     LARGE_INTEGER size = {};
     ::GetFileSizeEx(f, &size);
     HRESULT hr = E_FAIL;
@@ -203,6 +275,16 @@ HRESULT CImage::Load(LPCSTR fileName) {
             if (ok && got == (DWORD)size.QuadPart && ::CreateStreamOnHGlobal(mem, TRUE, &stream) == S_OK) {
                 hr = Load(stream);
                 stream->Release();
+                if (hr == S_OK && !key.empty() && m_bits && m_bpp == 32 && m_pitch == m_width * 4) {
+                    auto known = std::make_shared<DecodedPicture>();
+                    known->key = key;
+                    known->width = m_width;
+                    known->height = m_height;
+                    known->alpha = m_hasAlpha;
+                    const BYTE* bits = (const BYTE*)m_bits;
+                    known->pixels.assign(bits, bits + (size_t)m_pitch * (size_t)m_height);
+                    PictureCache().Add(std::move(known));
+                }
             } else {
                 ::GlobalFree(mem);
             }
@@ -210,6 +292,17 @@ HRESULT CImage::Load(LPCSTR fileName) {
     }
     ::CloseHandle(f);
     return hr;
+}
+
+HRESULT CImage::FromDecoded(const void* decoded) {
+    const DecodedPicture& p = *static_cast<const DecodedPicture*>(decoded);
+    void* bits = nullptr;
+    HBITMAP dib = CreateTopDownDib(p.width, p.height, &bits);
+    if (!dib) return E_OUTOFMEMORY;
+    memcpy(bits, p.pixels.data(), p.pixels.size());
+    SetFromDib(dib, 1);
+    m_hasAlpha = p.alpha;
+    return S_OK;
 }
 
 HRESULT CImage::Load(IStream* stream) {

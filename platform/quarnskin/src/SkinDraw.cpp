@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 using std::max;
 using std::min;
@@ -151,6 +152,28 @@ void Picture::Free() {
     width = height = 0;
 }
 
+// Resource pictures decoded once for the process: windows are made anew at
+// every opening and list cells at every refill, each with the same PNGs.
+// Known by the module's file, the id, the type and the size; kept until the
+// process ends. Each picture gets its own copy of the pixels.
+namespace {
+using DecodedKey = std::tuple<std::string, UINT, std::string, DWORD>;
+std::mutex decodedLock;
+std::map<DecodedKey, Gdiplus::Bitmap*>& DecodedPictures() {
+    static auto* pictures = new std::map<DecodedKey, Gdiplus::Bitmap*>;
+    return *pictures;
+}
+Gdiplus::Bitmap* CopyOf(Gdiplus::Bitmap* source) {
+    int w = (int)source->GetWidth(), h = (int)source->GetHeight();
+    Gdiplus::Bitmap* copy = source->Clone(0, 0, w, h, PixelFormat32bppPARGB);
+    if (copy && copy->GetLastStatus() != Gdiplus::Ok) {
+        delete copy;
+        copy = nullptr;
+    }
+    return copy;
+}
+}  // namespace
+
 BOOL Picture::LoadResource(HMODULE module, UINT id, const char* type) {
     Free();
     EnsureGdiplus();
@@ -158,6 +181,21 @@ BOOL Picture::LoadResource(HMODULE module, UINT id, const char* type) {
     if (!res)
         return FALSE;
     DWORD size = ::SizeofResource(module, res);
+    char file[MAX_PATH] = {};
+    DWORD fileLen = ::GetModuleFileNameA(module, file, MAX_PATH);
+    DecodedKey key(std::string(file, fileLen < MAX_PATH ? fileLen : 0), id, type ? type : "PNG", size);
+    if (fileLen && fileLen < MAX_PATH) {
+        std::lock_guard<std::mutex> lock(decodedLock);
+        auto known = DecodedPictures().find(key);
+        if (known != DecodedPictures().end()) {
+            if (Gdiplus::Bitmap* copy = CopyOf(known->second)) {
+                image = copy;
+                width = (int)copy->GetWidth();
+                height = (int)copy->GetHeight();
+                return TRUE;
+            }
+        }
+    }
     const void* bytes = ::LockResource(::LoadResource(module, res));
     if (!bytes || !size)
         return FALSE;
@@ -189,6 +227,12 @@ BOOL Picture::LoadResource(HMODULE module, UINT id, const char* type) {
     }
     }
     stream->Release();
+    if (ok && fileLen && fileLen < MAX_PATH) {
+        std::lock_guard<std::mutex> lock(decodedLock);
+        if (!DecodedPictures().count(key))
+            if (Gdiplus::Bitmap* master = CopyOf(static_cast<Gdiplus::Bitmap*>(image)))
+                DecodedPictures()[key] = master;
+    }
     return ok;
 }
 
