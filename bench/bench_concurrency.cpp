@@ -33,8 +33,10 @@ double Ms(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEGER& f
 
 // User plus system time of a Linux process from its /proc stat line, in
 // milliseconds (clock ticks of 10 ms). Under Wine, GetProcessTimes on another
-// process's handle reports the calling process's times, so both sides are
-// read from the host's /proc.
+// process's handle reports the calling process's times, so the service is
+// read from the host's /proc; "Z:\\proc\\self" is not this process there (it
+// read a few hundred ms while this process ran 12 cores), so the client's own
+// times come from GetProcessTimes.
 double CpuMs(const std::string& procFolder) {
     HANDLE f = CreateFileA((procFolder + "\\stat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                            nullptr);
@@ -133,7 +135,12 @@ struct Round {
     int wrong = 0;
 };
 
-std::string g_selfProc = "Z:\\proc\\self";
+double SelfCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& f) { return (double)(((ULONGLONG)f.dwHighDateTime << 32) | f.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}
 
 Round RunRound(int threads, const std::string& expected, const std::string& service) {
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -155,14 +162,14 @@ Round RunRound(int threads, const std::string& expected, const std::string& serv
     }
     while (ready < threads) Sleep(1);
     Sleep(20);  // every thread is in its wait
-    double c0 = CpuMs(g_selfProc), s0 = CpuMs(service);
+    double c0 = SelfCpuMs(), s0 = CpuMs(service);
     QueryPerformanceCounter(&t0);
     SetEvent(go);
     for (auto& t : pool) t.join();
     QueryPerformanceCounter(&t1);
     Round r;
     r.wallMs = Ms(t0, t1, freq);
-    r.clientCpuMs = CpuMs(g_selfProc) - c0;
+    r.clientCpuMs = SelfCpuMs() - c0;
     r.serviceCpuMs = CpuMs(service) - s0;
     r.wrong = wrong;
     if (getenv("BENCH_LATENCIES")) {
