@@ -9,7 +9,10 @@
 //
 // "ping" sends plain control GETs instead (the service's accept and serve
 // path alone). BENCH_VERBOSE=1 prints every 64-thread round,
-// BENCH_LATENCIES=1 each thread's finish time.
+// BENCH_LATENCIES=1 each thread's finish time. BENCH_GATE=N (a diagnosis,
+// not a figure) lets at most N direct commands run at once: under Wine their
+// allocations contend on the one CRT heap lock, whose waiters spin, and the
+// gate shows how much of the round that costs.
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
@@ -102,6 +105,7 @@ std::string Fingerprint(const SEARCH_COMP_RES& r) {
 }
 
 bool g_direct = false;  // the command alone, without the runner
+HANDLE g_gate = nullptr;  // BENCH_GATE: at most that many direct commands at once
 int g_pingPort = 0;
 
 bool SearchOnce(std::string& fingerprint) {
@@ -113,11 +117,16 @@ bool SearchOnce(std::string& fingerprint) {
     }
     if (g_direct) {
         COMP_QUERY_PARAM q = Query();
-        SEARCH_COMP_RES res;
-        CString error;
-        if (!ExecSoapCommand(CMD_RBR_ADV_SEARCH, &q, CString(), &res, &error)) return false;
-        fingerprint = Fingerprint(res);
-        return true;
+        if (g_gate) WaitForSingleObject(g_gate, INFINITE);
+        bool ok;
+        {
+            SEARCH_COMP_RES res;  // freed inside the gate as well
+            CString error;
+            ok = ExecSoapCommand(CMD_RBR_ADV_SEARCH, &q, CString(), &res, &error);
+            if (ok) fingerprint = Fingerprint(res);
+        }
+        if (g_gate) ReleaseSemaphore(g_gate, 1, nullptr);
+        return ok;
     }
     CProgressDeamonEx<SEARCH_COMP_ARG, SEARCH_COMP_RES> runner;
     runner.handleErrors = 0;
@@ -215,6 +224,10 @@ int main(int argc, char** argv) {
     QNTest_SetSetting("ProductId", "2");
     QNTest_SetSetting("ServiceBase", service.BaseAddress().c_str());
 
+    if (const char* gate = getenv("BENCH_GATE")) {
+        g_gate = CreateSemaphoreA(nullptr, std::max(1, atoi(gate)), 1 << 20, nullptr);
+        printf("BENCH_GATE: at most %d direct commands at once (a diagnosis, not the figure)\n", std::max(1, atoi(gate)));
+    }
     if (argc > 2 && std::string(argv[2]) == "ping") g_pingPort = service.Port();
     std::string expected;
     if (!SearchOnce(expected)) {
