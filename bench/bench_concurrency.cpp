@@ -225,8 +225,10 @@ int main(int argc, char** argv) {
     QNTest_SetSetting("ServiceBase", service.BaseAddress().c_str());
 
     if (const char* gate = getenv("BENCH_GATE")) {
-        g_gate = CreateSemaphoreA(nullptr, std::max(1, atoi(gate)), 1 << 20, nullptr);
-        printf("BENCH_GATE: at most %d direct commands at once (a diagnosis, not the figure)\n", std::max(1, atoi(gate)));
+        if (int n = atoi(gate); n > 0) {
+            g_gate = CreateSemaphoreA(nullptr, n, 1 << 20, nullptr);
+            printf("BENCH_GATE: at most %d direct commands at once (a diagnosis, not the figure)\n", n);
+        }
     }
     if (argc > 2 && std::string(argv[2]) == "ping") g_pingPort = service.Port();
     std::string expected;
