@@ -1,6 +1,7 @@
 // The bean's start data (library window and locate run) and the refresh.
 #include "NimbrelBean.h"
 #include "NimbrelBeanRuns.h"
+#include "SoapWorkGate.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int FetchLinks(LINK_TEXTS& links, CString* errorText) {
 
 // Runs the edition's category query; the response's result is a heap vector.
 int QueryCategories(const CString& majorName, std::vector<CorpInfo>& tree, CString* errorText) {
+    CSoapWorkGate::Work work;
     CSoapCmdFactory* factory = CSoapCmdFactory::GetInstance();
     CString major(majorName);
     CSoapCommand* cmd = factory ? factory->CreateCmd(beanrun::CategoryKind(), &major) : nullptr;
@@ -53,6 +55,7 @@ int QueryCategories(const CString& majorName, std::vector<CorpInfo>& tree, CStri
 // 0 failure with the response's error text.
 int SearchPage(int kind, const COMP_QUERY_PARAM& query, int& total, std::vector<CompInfo>& list,
                CString* errorText) {
+    CSoapWorkGate::Work work;
     CSoapCmdFactory* factory = CSoapCmdFactory::GetInstance();
     COMP_QUERY_PARAM request(query);
     CSoapCommand* cmd = factory ? factory->CreateCmd(kind, &request) : nullptr;

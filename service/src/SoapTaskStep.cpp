@@ -5,9 +5,11 @@
 #include "ProgressDeamonEx.h"
 #include "SoapCmdFactory.h"
 #include "SoapCommand.h"
+#include "SoapWorkGate.h"
 
 int ExecSoapCommand(int cmdType, void* arg, const CString& tag, SEARCH_COMP_RES* res,
                     CString* errorText) {
+    CSoapWorkGate::Work work;
     CSoapCmdFactory* factory = CSoapCmdFactory::GetInstance();
     CSoapCommand* cmd = factory ? factory->CreateCmd(cmdType, arg) : nullptr;
     if (!cmd) return 0;  // no command of that kind for this edition

@@ -13,6 +13,7 @@
 
 #include "AttemptConnections.h"
 #include "SoapAnswerCheck.h"
+#include "SoapWorkGate.h"
 #include "soapH.h"
 
 namespace {
@@ -255,8 +256,10 @@ int SoapCloseHook(struct soap* soap) {
         state->reading = false;
         // A connection the runner gave up on is shut down: nothing to wait for.
         if (!state->closeLogged && !soap->is && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP) &&
-            !CAttemptConnections::CurrentAbandoned())
+            !CAttemptConnections::CurrentAbandoned()) {
+            CSoapWorkGate::SocketWait wait;
             ReadToTheClose(soap);
+        }
     }
     int (*close)(struct soap*) = g_runtimeClose.load();
     return close ? close(soap) : SOAP_OK;
@@ -315,6 +318,7 @@ size_t SoapRecvHook(struct soap* soap, char* s, size_t n) {
         return g_runtimeRecv.load()(soap, s, n);
     const bool viaProxy = soap->proxy_host != nullptr;
     for (int attempt = 0;; ++attempt) {
+        CSoapWorkGate::SocketWait wait;
         if (soap->recv_timeout) {
             for (;;) {
                 int r = WaitSocket(soap->socket, false, soap->recv_timeout);
@@ -492,7 +496,12 @@ again:
     const char* peer = inet_ntoa(soap->peer.in.sin_addr);
     std::string peerText = peer ? peer : "";
     for (;;) {
-        if (g_calls.connect(sk, &soap->peer.addr, sizeof(soap->peer.in)) == 0)
+        int connected;
+        {
+            CSoapWorkGate::SocketWait wait;
+            connected = g_calls.connect(sk, &soap->peer.addr, sizeof(soap->peer.in));
+        }
+        if (connected == 0)
             break;
         int err = g_calls.lastError();
         SoapLog(soap->proxy_host ? "[ERROR]: Connect to proxy('%s:%d') in gSoap failed!Error code:%d."
