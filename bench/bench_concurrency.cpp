@@ -9,7 +9,10 @@
 //
 // "ping" sends plain control GETs instead (the service's accept and serve
 // path alone). BENCH_VERBOSE=1 prints every 64-thread round,
-// BENCH_LATENCIES=1 each thread's finish time.
+// BENCH_LATENCIES=1 each thread's finish time. BENCH_GATE=N (a diagnosis,
+// not a figure) lets at most N direct commands run at once: under Wine their
+// allocations contend on the one CRT heap lock, whose waiters spin, and the
+// gate shows how much of the round that costs.
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
@@ -33,8 +36,10 @@ double Ms(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEGER& f
 
 // User plus system time of a Linux process from its /proc stat line, in
 // milliseconds (clock ticks of 10 ms). Under Wine, GetProcessTimes on another
-// process's handle reports the calling process's times, so both sides are
-// read from the host's /proc.
+// process's handle reports the calling process's times, so the service is
+// read from the host's /proc; "Z:\\proc\\self" is not this process there (it
+// read a few hundred ms while this process ran 12 cores), so the client's own
+// times come from GetProcessTimes.
 double CpuMs(const std::string& procFolder) {
     HANDLE f = CreateFileA((procFolder + "\\stat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                            nullptr);
@@ -100,6 +105,7 @@ std::string Fingerprint(const SEARCH_COMP_RES& r) {
 }
 
 bool g_direct = false;  // the command alone, without the runner
+HANDLE g_gate = nullptr;  // BENCH_GATE: at most that many direct commands at once
 int g_pingPort = 0;
 
 bool SearchOnce(std::string& fingerprint) {
@@ -111,11 +117,16 @@ bool SearchOnce(std::string& fingerprint) {
     }
     if (g_direct) {
         COMP_QUERY_PARAM q = Query();
-        SEARCH_COMP_RES res;
-        CString error;
-        if (!ExecSoapCommand(CMD_RBR_ADV_SEARCH, &q, CString(), &res, &error)) return false;
-        fingerprint = Fingerprint(res);
-        return true;
+        if (g_gate) WaitForSingleObject(g_gate, INFINITE);
+        bool ok;
+        {
+            SEARCH_COMP_RES res;  // freed inside the gate as well
+            CString error;
+            ok = ExecSoapCommand(CMD_RBR_ADV_SEARCH, &q, CString(), &res, &error);
+            if (ok) fingerprint = Fingerprint(res);
+        }
+        if (g_gate) ReleaseSemaphore(g_gate, 1, nullptr);
+        return ok;
     }
     CProgressDeamonEx<SEARCH_COMP_ARG, SEARCH_COMP_RES> runner;
     runner.handleErrors = 0;
@@ -133,7 +144,12 @@ struct Round {
     int wrong = 0;
 };
 
-std::string g_selfProc = "Z:\\proc\\self";
+double SelfCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& f) { return (double)(((ULONGLONG)f.dwHighDateTime << 32) | f.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}
 
 Round RunRound(int threads, const std::string& expected, const std::string& service) {
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -155,14 +171,14 @@ Round RunRound(int threads, const std::string& expected, const std::string& serv
     }
     while (ready < threads) Sleep(1);
     Sleep(20);  // every thread is in its wait
-    double c0 = CpuMs(g_selfProc), s0 = CpuMs(service);
+    double c0 = SelfCpuMs(), s0 = CpuMs(service);
     QueryPerformanceCounter(&t0);
     SetEvent(go);
     for (auto& t : pool) t.join();
     QueryPerformanceCounter(&t1);
     Round r;
     r.wallMs = Ms(t0, t1, freq);
-    r.clientCpuMs = CpuMs(g_selfProc) - c0;
+    r.clientCpuMs = SelfCpuMs() - c0;
     r.serviceCpuMs = CpuMs(service) - s0;
     r.wrong = wrong;
     if (getenv("BENCH_LATENCIES")) {
@@ -208,6 +224,12 @@ int main(int argc, char** argv) {
     QNTest_SetSetting("ProductId", "2");
     QNTest_SetSetting("ServiceBase", service.BaseAddress().c_str());
 
+    if (const char* gate = getenv("BENCH_GATE")) {
+        if (int n = atoi(gate); n > 0) {
+            g_gate = CreateSemaphoreA(nullptr, n, 1 << 20, nullptr);
+            printf("BENCH_GATE: at most %d direct commands at once (a diagnosis, not the figure)\n", n);
+        }
+    }
     if (argc > 2 && std::string(argv[2]) == "ping") g_pingPort = service.Port();
     std::string expected;
     if (!SearchOnce(expected)) {

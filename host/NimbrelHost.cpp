@@ -11,7 +11,10 @@
 //                                        guide request, waits for its tip (exit
 //                                        0 when it shows), saves a screenshot
 //                                        of the tip; --click also clicks the
-//                                        tip's text and waits for the library
+//                                        tip's text and waits for the library;
+//                                        --unload frees the module with the tip
+//                                        on show (then --click clicks it and
+//                                        waits for the tip and the module to go)
 //   NimbrelHost.exe --selftest [--fail-ext-init]
 //                                        load, create, delete, unload; report
 //                                        and exit (0 when all went as expected)
@@ -105,8 +108,10 @@ struct HostApp {
     // Guide demo: make the guide request and wait for its tip.
     bool guideDemo = false;
     bool guideClick = false;
+    bool guideUnload = false;
     int guideTicks = 0;
-    int guidePhase = 0;  // 0 waiting for the tip, 1 clicked
+    int guidePhase = 0;  // 0 waiting for the tip, 1 clicked, 2 clicked after the unload
+    HMODULE module = nullptr;  // null once the host has freed it
     int exitCode = 0;
 };
 HostApp g_app;
@@ -233,7 +238,9 @@ void GuideDemoTick(HWND main) {
         PostMessageA(main, WM_CLOSE, 0, 0);
     };
     if (++g_app.guideTicks > limitTicks) {
-        printf("demo: %s\n", g_app.guidePhase ? "the library did not open" : "no guide tip");
+        printf("demo: %s\n", g_app.guidePhase == 2   ? "the tip or the module stayed after the click"
+                              : g_app.guidePhase ? "the library did not open"
+                                                 : "no guide tip");
         finish(9);
         return;
     }
@@ -247,6 +254,14 @@ void GuideDemoTick(HWND main) {
             bool ok = SaveScreenshot(tip, g_app.screenshot);
             printf("demo: screenshot %s %s\n", g_app.screenshot.c_str(), ok ? "saved" : "failed");
         }
+        if (g_app.guideUnload) {
+            // A host unloading its plug-in while the tip is still on show.
+            delete g_app.service;
+            g_app.service = nullptr;
+            FreeLibrary(g_app.module);
+            g_app.module = nullptr;
+            printf("demo: module freed with the tip on show\n");
+        }
         if (!g_app.guideClick) {
             finish(0);
             return;
@@ -255,7 +270,16 @@ void GuideDemoTick(HWND main) {
         LPARAM at = MAKELPARAM(40, 40);
         PostMessageA(tip, WM_LBUTTONDOWN, MK_LBUTTON, at);
         PostMessageA(tip, WM_LBUTTONUP, 0, at);
-        g_app.guidePhase = 1;
+        g_app.guidePhase = g_app.guideUnload ? 2 : 1;
+        return;
+    }
+    if (g_app.guidePhase == 2) {
+        // The click finds no service; the tip ends, and with it the last
+        // hold on the module.
+        if (!FindGuideTip() && !GetModuleHandleA(kModuleName)) {
+            printf("demo: the tip ended and the module went\n");
+            finish(0);
+        }
         return;
     }
     // The library runs modally inside the click; this timer still ticks.
@@ -385,6 +409,7 @@ int RunWindow(HINSTANCE instance) {
     callback.onChange = OnAppliedChange;
     g_app.callback = &callback;
     g_app.service = m.create(&callback);
+    g_app.module = m.handle;
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = MainWndProc;
@@ -424,7 +449,7 @@ int RunWindow(HINSTANCE instance) {
     delete g_app.service;
     g_app.service = nullptr;
     g_app.callback = nullptr;
-    FreeLibrary(m.handle);
+    if (g_app.module) FreeLibrary(g_app.module);
     if (serviceProcess) {
         TerminateProcess(serviceProcess, 0);
         CloseHandle(serviceProcess);
@@ -441,6 +466,7 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--demo")) g_app.demo = true;
         else if (!strcmp(argv[i], "--guide-demo")) g_app.guideDemo = true;
         else if (!strcmp(argv[i], "--click")) g_app.guideClick = true;
+        else if (!strcmp(argv[i], "--unload")) g_app.guideUnload = true;
         else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) g_app.screenshot = argv[++i];
         else if (!strcmp(argv[i], "--delay") && i + 1 < argc) g_app.screenshotDelayMs = atoi(argv[++i]);
     }

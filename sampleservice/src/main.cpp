@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -43,7 +42,8 @@ std::atomic<int> g_idle{0};
 
 void StartAcceptor(sample::ServiceState* state);
 
-void AcceptLoop(sample::ServiceState* state) {
+DWORD WINAPI AcceptLoop(void* param) {
+    auto* state = static_cast<sample::ServiceState*>(param);
     const SOCKET listener = state->listener;
     while (!state->stopping) {
         SOCKET s = accept(listener, nullptr, nullptr);
@@ -61,20 +61,33 @@ void AcceptLoop(sample::ServiceState* state) {
         sample::ServeConnection(*state, s);
         ++g_idle;
     }
+    return 0;
+}
+
+// Plain system threads whose only state is the service's, which lives until
+// the process ends: a detached std::thread keeps runtime state of its own
+// that a thread started while the process is ending may call through after
+// it is gone.
+bool StartThread(LPTHREAD_START_ROUTINE run, void* param) {
+    HANDLE h = CreateThread(nullptr, 0, run, param, 0, nullptr);
+    if (!h) return false;
+    CloseHandle(h);
+    return true;
 }
 
 void StartAcceptor(sample::ServiceState* state) {
     ++g_idle;
-    std::thread(AcceptLoop, state).detach();
+    if (!StartThread(AcceptLoop, state)) --g_idle;
+}
+
+DWORD WINAPI EndWithParent(void* parent) {
+    WaitForSingleObject((HANDLE)parent, INFINITE);
+    ExitProcess(0);
 }
 
 void WatchParent(DWORD pid) {
     HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!parent) ExitProcess(3);
-    std::thread([parent] {
-        WaitForSingleObject(parent, INFINITE);
-        ExitProcess(0);
-    }).detach();
+    if (!parent || !StartThread(EndWithParent, parent)) ExitProcess(3);
 }
 
 }

@@ -14,4 +14,11 @@ TEST(GuideHost, GuideCommandShowsATip) {
 TEST(GuideHost, ClickOnTheTipOpensTheLibrary) {
     EXPECT_EQ(0, testutil::RunProcess(Host() + " --guide-demo --click", 90000));
 }
+
+// The host frees the module while the tip is on show: a click on it then
+// ends the tip and the module goes; or the host exits with the tip still up.
+TEST(GuideHost, HostUnloadsTheModuleWithATipOnShow) {
+    EXPECT_EQ(0, testutil::RunProcess(Host() + " --guide-demo --unload --click", 90000)) << "click after the unload";
+    EXPECT_EQ(0, testutil::RunProcess(Host() + " --guide-demo --unload", 90000)) << "exit after the unload";
+}
 }  // namespace

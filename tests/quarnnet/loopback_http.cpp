@@ -95,6 +95,12 @@ void LoopbackHttp::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         workers.swap(m_workers);
+        // A client that stopped reading would hold a worker in send() for
+        // ever; under Wine only a cancel wakes a blocked socket call.
+        for (SOCKET c : m_live) {
+            shutdown(c, SD_BOTH);
+            CancelIoEx(reinterpret_cast<HANDLE>(c), nullptr);
+        }
     }
     for (auto& t : workers) t.join();
 }
@@ -138,6 +144,7 @@ void LoopbackHttp::AcceptLoop() {
         SOCKET s = accept(m_listen, nullptr, nullptr);
         if (s == INVALID_SOCKET) continue;
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_live.insert(s);
         m_workers.emplace_back([this, s] { Serve(s); });
     }
 }
@@ -251,8 +258,9 @@ void LoopbackHttp::Serve(SOCKET s) {
         Pause(r.holdMs);
     }
     shutdown(s, SD_SEND);
-    closesocket(s);
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_live.erase(s);
+    closesocket(s);
     ++m_closed[path];
 }
 

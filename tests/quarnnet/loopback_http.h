@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ private:
     std::map<std::string, std::shared_ptr<const HttpRoute>> m_routes;
     std::map<std::string, int> m_hits, m_answered, m_closed;
     std::vector<std::thread> m_workers;
+    std::set<SOCKET> m_live;  // connections being served
 };
 
 // A port on 127.0.0.1 that is listened on but whose queue is full, so a
