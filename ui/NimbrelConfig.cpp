@@ -86,16 +86,22 @@ NIMBREL_CONFIG_BODY(CMepNimbrelConfigSmallType, kMepColumns, CONFIG_KIND_SMALL_T
 
 NimbrelConfigManager::NimbrelConfigManager() : configs{} {
     int product = CNetBase::GetProductId();
-    if (product == kProductRbr) {
-        configs[0] = new CRbrNimbrelConfigUnSpecCorp;
-        configs[1] = new CRbrNimbrelConfigCorp;
-        configs[2] = new CRbrNimbrelConfigBigType;
-        configs[3] = new CRbrNimbrelConfigSmallType;
-    } else if (product == kProductMep) {
-        configs[0] = new CMepNimbrelConfigUnSpecCorp;
-        configs[1] = new CMepNimbrelConfigCrop;
-        configs[2] = new CMepNimbrelConfigBigType;
-        configs[3] = new CMepNimbrelConfigSmallType;
+    // A constructor that throws runs no destructor: free what was made.
+    try {
+        if (product == kProductRbr) {
+            configs[0] = new CRbrNimbrelConfigUnSpecCorp;
+            configs[1] = new CRbrNimbrelConfigCorp;
+            configs[2] = new CRbrNimbrelConfigBigType;
+            configs[3] = new CRbrNimbrelConfigSmallType;
+        } else if (product == kProductMep) {
+            configs[0] = new CMepNimbrelConfigUnSpecCorp;
+            configs[1] = new CMepNimbrelConfigCrop;
+            configs[2] = new CMepNimbrelConfigBigType;
+            configs[3] = new CMepNimbrelConfigSmallType;
+        }
+    } catch (...) {
+        for (INimbrelConfig* config : configs) delete config;
+        throw;
     }
 }
 

@@ -30,9 +30,11 @@ public:
     PicFileInfo picInfo;
 
     PicListItem() = default;
+    // The payload is cloned last: a copy that throws before it leaks none.
     PicListItem(const PicListItem& other)
-        : GenericType(other), data(other.data ? other.data->Clone() : nullptr),
-          localPath(other.localPath), caption(other.caption), picInfo(other.picInfo) {}
+        : GenericType(other), localPath(other.localPath), caption(other.caption), picInfo(other.picInfo) {
+        data = other.data ? other.data->Clone() : nullptr;
+    }
     PicListItem& operator=(const PicListItem& other) {
         // Clone first: for a self-assignment the source's payload is our own.
         GenericType* copy = other.data ? other.data->Clone() : nullptr;

@@ -30,6 +30,8 @@ HANDLE CreateNamedThread(LPTHREAD_START_ROUTINE proc, void* param, const CString
 // code from under it. No exception leaves the thread. The caller owns the
 // returned handle (null on failure); threadId may be null.
 HANDLE CreateModuleThread(LPTHREAD_START_ROUTINE proc, void* param, DWORD* threadId = nullptr);
+// Threads started so and not yet at their end.
+int GetLiveModuleThreads();
 
 // 1 when a is newer, 0 when equal, -1 when b is newer. Parts are compared
 // as numbers; when the common parts agree the version with more parts wins.

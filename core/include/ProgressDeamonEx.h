@@ -144,7 +144,10 @@ private:
         CNestedWait nested;
         int count1002 = 0;
         for (;;) {
-            DeamonParam* block = new DeamonParam;
+            // Ours until its thread has started: a setup step that throws
+            // frees it.
+            std::unique_ptr<DeamonParam> owned(new DeamonParam);
+            DeamonParam* block = owned.get();
             block->deamon = new CProgressDeamon;
             block->func = func;
             block->res = res;
@@ -157,9 +160,9 @@ private:
             if (!h) {
                 // Nothing will ever end the wait or fill the result.
                 lastError.Format("Create '%s' thread failed!", (const char*)threadName);
-                delete block;
                 return 0;
             }
+            owned.release();
             if (hThread) CloseHandle(hThread);
             hThread = h;
             cancelled = 0;

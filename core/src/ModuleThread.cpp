@@ -1,3 +1,4 @@
+#include <atomic>
 #include <mutex>
 #include <new>
 #include "ModuleHold.h"
@@ -5,6 +6,8 @@
 #include "NimbrelUtil.h"
 
 namespace {
+std::atomic<int> g_liveThreads{0};
+
 struct ThreadStart {
     LPTHREAD_START_ROUTINE proc;
     void* param;
@@ -22,6 +25,7 @@ DWORD WINAPI ModuleThreadMain(void* arg) {
         NimbrelLogText("[EXCEPTION]: a module thread ended by an exception.");
         rc = (DWORD)-1;
     }
+    --g_liveThreads;
     // Drops our reference and ends the thread without returning into code
     // that may just have been unloaded.
     if (start.pin) FreeLibraryAndExitThread(start.pin, rc);
@@ -83,9 +87,11 @@ HANDLE CreateModuleThread(LPTHREAD_START_ROUTINE proc, void* param, DWORD* threa
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                        reinterpret_cast<LPCSTR>(&ModuleThreadMain), &start->pin);
     DWORD id = 0;
+    ++g_liveThreads;
     HANDLE thread = CreateThread(nullptr, 0, ModuleThreadMain, start, 0, &id);
     if (!thread) {
         DWORD err = GetLastError();
+        --g_liveThreads;
         if (start->pin) FreeLibrary(start->pin);
         delete start;
         SetLastError(err);
@@ -94,6 +100,8 @@ HANDLE CreateModuleThread(LPTHREAD_START_ROUTINE proc, void* param, DWORD* threa
     if (threadId) *threadId = id;
     return thread;
 }
+
+int GetLiveModuleThreads() { return g_liveThreads.load(); }
 
 HANDLE CreateNamedThread(LPTHREAD_START_ROUTINE proc, void* param, const CString& name) {
     DWORD id = 0;

@@ -1,4 +1,5 @@
 // The bean's start data (library window and locate run) and the refresh.
+#include <memory>
 #include "NimbrelBean.h"
 #include "NimbrelBeanRuns.h"
 #include "SoapWorkGate.h"
@@ -36,9 +37,10 @@ int QueryCategories(const CString& majorName, std::vector<CorpInfo>& tree, CStri
     CSoapCommand* cmd = factory ? factory->CreateCmd(beanrun::CategoryKind(), &major) : nullptr;
     if (!cmd) return 0;
     CUserAction action(cmd);
-    ACTION_RESPONSE* response = action.SyncAction();
+    // Owned from here: the copy below may throw.
+    std::unique_ptr<ACTION_RESPONSE> response(action.SyncAction());
     if (!response) return 0;
-    std::vector<CorpInfo>* found = static_cast<std::vector<CorpInfo>*>(response->result);
+    std::unique_ptr<std::vector<CorpInfo>> found(static_cast<std::vector<CorpInfo>*>(response->result));
     int ok = response->success;
     if (ok) {
         if (found) tree = *found;
@@ -46,8 +48,6 @@ int QueryCategories(const CString& majorName, std::vector<CorpInfo>& tree, CStri
     } else {
         *errorText = response->errorText;
     }
-    delete found;
-    delete response;
     return ok;
 }
 
@@ -61,9 +61,9 @@ int SearchPage(int kind, const COMP_QUERY_PARAM& query, int& total, std::vector<
     CSoapCommand* cmd = factory ? factory->CreateCmd(kind, &request) : nullptr;
     if (!cmd) return 0;
     CUserAction action(cmd);
-    ACTION_RESPONSE* response = action.SyncAction();
+    std::unique_ptr<ACTION_RESPONSE> response(action.SyncAction());
     if (!response) return 0;
-    SEARCH_COMP_RES* found = static_cast<SEARCH_COMP_RES*>(response->result);
+    std::unique_ptr<SEARCH_COMP_RES> found(static_cast<SEARCH_COMP_RES*>(response->result));
     int ok = response->success;
     if (ok) {
         if (found) {
@@ -73,8 +73,6 @@ int SearchPage(int kind, const COMP_QUERY_PARAM& query, int& total, std::vector<
     } else {
         *errorText = response->errorText;
     }
-    delete found;
-    delete response;
     return ok;
 }
 

@@ -97,7 +97,8 @@ bool CNimbrelGuide::ShowGuide(GenericType* tipData) {
 
 PicListPaneInfo* CNimbrelGuide::BuildPane(const SEARCH_COMP_RES& found) {
     if (found.total < 1 || found.compList.empty()) return nullptr;
-    PicListPaneInfo* pane = new CHeldPane;
+    // Owned until returned: a step below may throw.
+    std::unique_ptr<PicListPaneInfo> pane(new CHeldPane);
     pane->title = "Nimbrel：";
     pane->text.Format("Nimbrel库中有<HL>%d</HL>个构件应该是您想要的！", found.total);
     CString folder = GetGuidePicFolder();
@@ -118,7 +119,7 @@ PicListPaneInfo* CNimbrelGuide::BuildPane(const SEARCH_COMP_RES& found) {
         item.data = new CHeldCompInfo(comp);
         pane->items.push_back(item);
     }
-    return pane;
+    return pane.release();
 }
 
 DWORD WINAPI CNimbrelGuide::GuideThreadProc(LPVOID param) {

@@ -1,6 +1,7 @@
 // The task runner's SOAP step: a worker makes the command of the wanted kind
 // through the command factory and runs it with the network library's command
 // runner. It makes commands, so it sits above webservice/.
+#include <memory>
 #include <afx.h>
 #include "ProgressDeamonEx.h"
 #include "SoapCmdFactory.h"
@@ -15,21 +16,18 @@ int ExecSoapCommand(int cmdType, void* arg, const CString& tag, SEARCH_COMP_RES*
     if (!cmd) return 0;  // no command of that kind for this edition
     CUserAction action(cmd);
     if (!tag.IsEmpty()) action.SetQNCustomTagVal(tag);
-    ACTION_RESPONSE* response = action.SyncAction();
+    // Owned from here: a copy below may throw.
+    std::unique_ptr<ACTION_RESPONSE> response(action.SyncAction());
     if (!response) return 0;
-    SEARCH_COMP_RES* found = static_cast<SEARCH_COMP_RES*>(response->result);
+    std::unique_ptr<SEARCH_COMP_RES> found(static_cast<SEARCH_COMP_RES*>(response->result));
     if (!response->success) {
         if (errorText) *errorText = response->errorText;
-        delete found;
-        delete response;
         return 0;
     }
     if (res && found) {
         res->total = found->total;
         res->compList = std::move(found->compList);  // the result object is freed below
     }
-    delete found;
-    delete response;
     return 1;
 }
 

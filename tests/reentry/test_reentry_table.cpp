@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include "BeanServiceFixture.h"
+#include "BoxCloser.h"
 #include "CNimbrelService.h"
 #include "CloudFunGuideMgr.h"
 #include "DlgCompSummary.h"
@@ -22,52 +23,6 @@ const char kRunning[] = "Nimbrel库正在运行！";
 bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
     return uih::PumpUntil(cond, timeoutMs);
 }
-
-// Closes the message boxes of a thread from another one, except the one
-// the test keeps open as the wait itself; remembers their texts.
-class BoxCloser {
-public:
-    explicit BoxCloser(DWORD threadId) : m_threadId(threadId), m_thread([this] { Run(); }) {}
-    ~BoxCloser() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<HWND> keep{nullptr};
-    std::atomic<bool> armed{true};  // off: closes nothing yet
-    int Count(const std::string& text) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        int n = 0;
-        for (const auto& t : m_texts) n += t == text;
-        return n;
-    }
-
-private:
-    void Run() {
-        while (!m_stop) {
-            for (HWND box : uih::TopWindows(m_threadId)) {
-                if (!armed.load() || box == keep.load() || uih::ClassOf(box) != "#32770" || !::GetDlgItem(box, 0xFFFF)) continue;
-                std::string text = uih::MessageBoxText(box);
-                {
-                    std::lock_guard<std::mutex> lock(m_lock);
-                    bool known = false;
-                    for (HWND h : m_closed) known = known || h == box;
-                    if (!known) {
-                        m_closed.push_back(box);
-                        m_texts.push_back(text);
-                    }
-                }
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
-            }
-            Sleep(30);
-        }
-    }
-    DWORD m_threadId;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    std::vector<HWND> m_closed;
-    std::vector<std::string> m_texts;
-    std::thread m_thread;
-};
 
 enum Call { TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY, SHOW_GUIDE_TIP, DELETE_SERVICE };
 const char* const kCallNames[] = {"tip text click", "tip picture click", "OpenLibrary", "ShowLibrary(true)",

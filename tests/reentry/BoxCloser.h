@@ -1,0 +1,54 @@
+// A thread of its own that closes the message boxes of another thread.
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "ui_harness.h"
+
+// Closes the message boxes of a thread from another one, except the one
+// the test keeps open as the wait itself; remembers their texts.
+class BoxCloser {
+public:
+    explicit BoxCloser(DWORD threadId) : m_threadId(threadId), m_thread([this] { Run(); }) {}
+    ~BoxCloser() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<HWND> keep{nullptr};
+    std::atomic<bool> armed{true};  // off: closes nothing yet
+    int Count(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        int n = 0;
+        for (const auto& t : m_texts) n += t == text;
+        return n;
+    }
+
+private:
+    void Run() {
+        while (!m_stop) {
+            for (HWND box : uih::TopWindows(m_threadId)) {
+                if (!armed.load() || box == keep.load() || uih::ClassOf(box) != "#32770" || !::GetDlgItem(box, 0xFFFF)) continue;
+                std::string text = uih::MessageBoxText(box);
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    bool known = false;
+                    for (HWND h : m_closed) known = known || h == box;
+                    if (!known) {
+                        m_closed.push_back(box);
+                        m_texts.push_back(text);
+                    }
+                }
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(30);
+        }
+    }
+    DWORD m_threadId;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<HWND> m_closed;
+    std::vector<std::string> m_texts;
+    std::thread m_thread;
+};
