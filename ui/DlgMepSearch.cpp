@@ -1,5 +1,6 @@
 #include "DlgMepSearch.h"
 #include "DlgMepAdvSearch.h"
+#include "ModuleReentry.h"
 #include "NimbrelService.h"
 #include "SearchBarCommon.h"
 #include "SearchBarIds.h"
@@ -109,8 +110,11 @@ void CDlgMepSearch::OnBtnAdvQuery() {
     CDlgMepAdvSearch dlg(GetModalParentWnd());
     dlg.corps = corps;
     dlg.initCondition = advCondition;
-    if (dlg.DoModal() != IDOK)
-        return;
+    {
+        CNestedWait wait;  // a modal loop: re-entering calls are refused in it
+        if (dlg.DoModal() != IDOK)
+            return;
+    }
     advCondition = dlg.GetResult();
     searchBox.SetWindowText(advCondition.title);
     if (notify)

@@ -1,5 +1,6 @@
 #include "DlgRbrSearch.h"
 #include "DlgRbrAdvSearch.h"
+#include "ModuleReentry.h"
 #include "NimbrelService.h"
 #include "TipDialogs.h"
 #include "SearchBarCommon.h"
@@ -122,6 +123,7 @@ void CDlgRbrSearch::OnBtnRefresh() {
 
 void CDlgRbrSearch::OnBtnAddComp() {
     CDlgNbRbrMyAddCompTip dlg(this);
+    CNestedWait wait;  // a modal loop: re-entering calls are refused in it
     dlg.DoModal();
 }
 
@@ -135,8 +137,11 @@ void CDlgRbrSearch::OnBtnAdvQuery() {
     CDlgRbrAdvSearch dlg(GetModalParentWnd());
     dlg.corps = corps;
     dlg.initCondition = advCondition;
-    if (dlg.DoModal() != IDOK)
-        return;
+    {
+        CNestedWait wait;  // a modal loop: re-entering calls are refused in it
+        if (dlg.DoModal() != IDOK)
+            return;
+    }
     advCondition = dlg.GetResult();
     searchBox.SetWindowText(advCondition.componentCoding);
     if (notify)
