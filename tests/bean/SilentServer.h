@@ -44,6 +44,11 @@ public:
     std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/vornapp/"; }
     // Set once a connection has been accepted (and its first bytes read).
     HANDLE Accepted() const { return m_accepted; }
+    // How many connections it has accepted.
+    size_t Clients() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_clients.size();
+    }
     // Whether the peer of every accepted connection has closed or shut it down.
     bool AllPeersGone() {
         std::lock_guard<std::mutex> lock(m_lock);

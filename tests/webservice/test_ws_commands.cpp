@@ -16,6 +16,7 @@
 #include "SoapCmdFactory.h"
 #include "SoapHooks.h"
 #include "SoapWorkGate.h"
+#include "SilentServer.h"
 #include "test_util.h"
 
 using namespace wstest;
@@ -203,45 +204,36 @@ TEST(WsCommand, WithoutAnEndpointTheDefaultAddressIsUsed) {
 // socket lets the others through: more commands than the gate takes, all
 // stuck on a server that accepts and never answers, hold no other up.
 TEST(WsWorkGate, CommandsWaitingOnASilentServerHoldNoOtherCommandUp) {
-    SOCKET silent = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(silent, (sockaddr*)&addr, sizeof addr));
-    ASSERT_EQ(0, listen(silent, 16));
-    int len = sizeof addr;
-    getsockname(silent, (sockaddr*)&addr, &len);
-    std::vector<SOCKET> held;
     const int stuck = CSoapWorkGate::kAtOnce + 2;
-    std::thread acceptor([&] {
-        for (int i = 0; i < stuck; ++i) {
-            SOCKET c = accept(silent, nullptr, nullptr);
-            if (c == INVALID_SOCKET) return;
-            held.push_back(c);
-        }
-    });
     std::vector<std::thread> workers;
     std::atomic<int> ended{0};
+    std::atomic<int> result{-1};
+    std::thread free;
     {
-        ServiceBase base("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/vornapp");
-        for (int i = 0; i < stuck; ++i)
-            workers.emplace_back([&] {
-                COMP_QUERY_PARAM q;
-                CString error;
-                ExecSoapCommand(CMD_MEP_SEARCH, &q, CString(), nullptr, &error);
-                ++ended;
-            });
-        acceptor.join();
-        ASSERT_EQ((size_t)stuck, held.size()) << "the stuck commands did not all connect";
-    }
-    LoopbackPeer peer({HttpAnswer(Utf8(
-        "<ns1:getQNNimbrelInfoList4MepResponse><return><amount>1</amount>"
-        "<componentInfoV2List><title>甲</title></componentInfoV2List>"
-        "</return></ns1:getQNNimbrelInfoList4MepResponse>"))});
-    {
+        beantest::SilentServer silent;
+        ASSERT_GT(silent.Port(), 0);
+        {
+            ServiceBase base("http://127.0.0.1:" + std::to_string(silent.Port()) + "/vornapp");
+            for (int i = 0; i < stuck; ++i)
+                workers.emplace_back([&] {
+                    COMP_QUERY_PARAM q;
+                    CString error;
+                    ExecSoapCommand(CMD_MEP_SEARCH, &q, CString(), nullptr, &error);
+                    ++ended;
+                });
+            bool connected = false;
+            for (int i = 0; i < 2000 && !connected; ++i) {
+                connected = silent.Clients() == (size_t)stuck;
+                if (!connected) Sleep(10);
+            }
+            ASSERT_TRUE(connected) << "the stuck commands did not all connect";
+        }
+        LoopbackPeer peer({HttpAnswer(Utf8(
+            "<ns1:getQNNimbrelInfoList4MepResponse><return><amount>1</amount>"
+            "<componentInfoV2List><title>甲</title></componentInfoV2List>"
+            "</return></ns1:getQNNimbrelInfoList4MepResponse>"))});
         ServiceBase base(BaseOf(peer));
-        std::atomic<int> result{-1};
-        std::thread free([&] {
+        free = std::thread([&] {
             COMP_QUERY_PARAM q;
             CString error;
             SEARCH_COMP_RES page;
@@ -253,12 +245,9 @@ TEST(WsWorkGate, CommandsWaitingOnASilentServerHoldNoOtherCommandUp) {
             if (!done) Sleep(10);
         }
         EXPECT_TRUE(done) << "a command was held up by commands waiting on a silent server";
-        for (SOCKET c : held) closesocket(c);
-        held.clear();
-        free.join();
-        EXPECT_EQ(1, result.load());
-    }
-    closesocket(silent);
+    }  // the silent server closes its connections: the stuck commands end
+    free.join();
+    EXPECT_EQ(1, result.load());
     for (auto& w : workers) w.join();
     EXPECT_EQ(stuck, ended.load());
 }
