@@ -702,7 +702,7 @@ int main(int argc, char** argv) {
                 return TimeMs([&] { bean.SearchCompList(bean.searchArg, r); });
             });
         LONG threads = threadstarts::Count() - threads0 - (LONG)(15 * scale);  // less one per served search
-        // What a cached answer is made of: the copy of the page's records.
+        // What the answer spares: a deep copy of the page's records.
         std::vector<double> copies;
         for (int i = 0; i < 15 * scale; ++i)
             copies.push_back(TimeMs([&] {
@@ -711,8 +711,8 @@ int main(int argc, char** argv) {
         int requests = (int)service.ReadLog("soap").size() - 15 * scale;
         double ratio = p.b / p.a;
         AddRow("cached page answer (20 rows)",
-               Ms(p.a) + Fmt(", %ld threads, %d requests; copying the records alone ", threads, requests) +
-                   Ms(Median(copies)),
+               Fmt("%.3f us, %ld threads, %d requests (a deep copy of the records: %.1f us)", p.a * 1000,
+                   threads, requests, Median(copies) * 1000),
                "same page served: " + Ms(p.b), Fmt("%.0fx", ratio), ">= 1000x, no thread",
                ratio >= 1000 && threads == 0 && requests == 0);
     }

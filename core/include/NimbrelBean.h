@@ -9,15 +9,17 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "CompList.h"
 #include "CompRecords.h"
 #include "NimbrelService.h"
 #include "ProgressDeamonEx.h"
 
-// One cached page: the request and what the server answered for it.
+// One cached page: the request and what the server answered for it. The
+// records are shared with the results answered from it.
 struct PAGE_CACHE_ENTRY {
     COMP_QUERY_PARAM searchArg;
     int total = 0;
-    std::vector<CompInfo> compList;
+    CompList compList;
 };
 
 struct SEARCH_COMPLIST_ARG {
@@ -30,7 +32,7 @@ struct SEARCH_RESULT {
     int status = 0;    // 1: the run failed or was cancelled
     CString message;   // the server's not-found text
     int total = 0;
-    std::vector<CompInfo> compList;
+    CompList compList;  // a cached page's records, shared until changed
 };
 
 struct LINK_TEXTS {
@@ -115,7 +117,7 @@ public:
                         SEARCH_RESULT& result);
     bool HasCachedPage(const std::deque<PAGE_CACHE_ENTRY>& cache, const COMP_QUERY_PARAM& query);
     void CachePage(std::deque<PAGE_CACHE_ENTRY>& cache, const COMP_QUERY_PARAM& query, int total,
-                   const std::vector<CompInfo>& compList);
+                   const CompList& compList);
     void ClearCaches();
     SEARCH_COND GetSearchCond();
     COMP_QUERY_PARAM GetSearchArg();

@@ -52,7 +52,7 @@ bool CNimbrelBean::HasCachedPage(const std::deque<PAGE_CACHE_ENTRY>& cache,
 }
 
 void CNimbrelBean::CachePage(std::deque<PAGE_CACHE_ENTRY>& cache, const COMP_QUERY_PARAM& query,
-                             int total, const std::vector<CompInfo>& compList) {
+                             int total, const CompList& compList) {
     if (HasCachedPage(cache, query)) return;
     if (cache.size() > CACHE_LIMIT) cache.pop_back();
     PAGE_CACHE_ENTRY entry;

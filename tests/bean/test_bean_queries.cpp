@@ -27,6 +27,65 @@ TEST_F(QueryTest, RepeatedPageIsAnsweredFromTheCache) {
     EXPECT_TRUE(bean->pageCache.empty());
 }
 
+// Answers share the cached page's records instead of copying them; whatever
+// a caller then does to its answer, the cache keeps the page as served.
+TEST_F(QueryTest, ChangesToAnAnswerNeverReachTheCachedPage) {
+    struct Change {
+        const char* name;
+        void (*apply)(CompList&);
+    };
+    const Change changes[] = {
+        {"edit a text", [](CompList& l) { l.Edit(0).title = "changed"; }},
+        {"edit an address list", [](CompList& l) { l.Edit(1).componentFileInfo.downloadURLList.clear(); }},
+        {"replace a record", [](CompList& l) { l.Edit(2) = CompInfo(); }},
+        {"append", [](CompList& l) { l.push_back(l[0]); }},
+        {"clear", [](CompList& l) { l.clear(); }},
+        {"assign", [](CompList& l) { l = std::vector<CompInfo>(1); }},
+        {"swap", [](CompList& l) {
+             CompList other(std::vector<CompInfo>(2));
+             l.swap(other);
+         }},
+    };
+    auto sameAsServed = [](const CompList& got, const std::vector<CompInfo>& served) {
+        if (got.size() != served.size()) return false;
+        for (size_t i = 0; i < served.size(); ++i)
+            if (got[i].title != served[i].title || got[i].compKey != served[i].compKey ||
+                got[i].componentFileInfo.downloadURLList != served[i].componentFileInfo.downloadURLList)
+                return false;
+        return true;
+    };
+    bean->advanced = 1;
+    bean->searchArg = Query(1, "梁");
+    SEARCH_RESULT first;
+    bean->QueryCurrentPage(first);
+    ASSERT_EQ(0, first.status);
+    ASSERT_GE(first.compList.size(), 3u);
+    ASSERT_EQ(1u, bean->advPageCache.size());
+    const std::vector<CompInfo> served = first.compList;
+    EXPECT_TRUE(first.compList.SharesWith(bean->advPageCache.front().compList)) << "the searched page";
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        for (int fromSearch = 0; fromSearch < 2; ++fromSearch) {
+            SEARCH_RESULT answer;
+            if (fromSearch) bean->SearchCompList(bean->searchArg, answer);
+            else bean->QueryCurrentPage(answer);
+            ASSERT_EQ(0, answer.status);
+            if (!fromSearch)
+                EXPECT_TRUE(answer.compList.SharesWith(bean->advPageCache.front().compList))
+                    << "a cached answer shares the page";
+            c.apply(answer.compList);
+            EXPECT_FALSE(sameAsServed(answer.compList, served)) << "the change took";
+            SEARCH_RESULT next;
+            bean->QueryCurrentPage(next);
+            EXPECT_TRUE(sameAsServed(next.compList, served));
+            EXPECT_TRUE(sameAsServed(bean->advPageCache.front().compList, served));
+            EXPECT_TRUE(sameAsServed(first.compList, served)) << "an earlier answer";
+        }
+    }
+    EXPECT_EQ(1 + (int)(sizeof changes / sizeof changes[0]), SoapCount(kAdvOp));
+    EXPECT_EQ(1u, bean->advPageCache.size());
+}
+
 TEST_F(QueryTest, SearchAlwaysAsksButCachesAPageOnce) {
     bean->advanced = 1;
     SEARCH_RESULT a, b;
