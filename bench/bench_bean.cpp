@@ -32,6 +32,8 @@
 #include "QuarnNetTest.h"
 #include "SampleServiceControl.h"
 #include "SkinDlgBase.h"
+#include "SoapCmdFactory.h"
+#include "Log4C.h"
 #include "ThreadStarts.h"
 
 namespace {
@@ -727,33 +729,63 @@ int main(int argc, char** argv) {
             SEARCH_RESULT r;
             bean.SearchCompList(page20, r);
         });
+        // Each round runs, in turn: the search, the bare round trip, and the
+        // pieces of the module's share alone: the runner (one thread and one
+        // progress wait around a worker that returns at once), the command
+        // on this thread (command, request, hooks, answer check, conversion:
+        // everything but the runner), a thread start with its log line, a
+        // bare thread and one log line. The ratio is the median of the
+        // round-by-round ratios of the first two.
         size_t rows = 0;
-        Paired p = Alternate(
-            30 * scale,
-            [&] {
+        std::vector<double> search, rt, ratios, runner, direct, named, bare, logLine;
+        auto none = [](LPVOID) -> DWORD { return 0; };
+        for (int i = 0; i < 60 * scale; ++i) {
+            search.push_back(TimeMs([&] {
                 SEARCH_RESULT r;
-                double t = TimeMs([&] { bean.SearchCompList(page20, r); });
+                bean.SearchCompList(page20, r);
                 rows = r.compList.size();
-                return t;
-            },
-            [&] {
+            }));
+            rt.push_back(TimeMs([&] {
                 std::string response;
-                return TimeMs([&] { sampleservice::HttpExchange(service.Port(), request, response); });
-            });
-        ok = ok && rows == 20 && !request.empty();
-        // Of the module's share: the runner alone, one thread and one
-        // progress wait around a worker that returns at once.
-        std::vector<double> runner;
-        for (int i = 0; i < 30 * scale; ++i)
+                sampleservice::HttpExchange(service.Port(), request, response);
+            }));
+            if (rt.back() > 0) ratios.push_back(search.back() / rt.back());
             runner.push_back(TimeMs([] {
                 int arg = 0, res = 0;
                 CProgressDeamonEx<int, int> run;
                 run.ExecAsDeamon(&EmptyWorker, &arg, &res, "bench", "bench", 1000, -1, 1);
             }));
+            direct.push_back(TimeMs([&] {
+                COMP_QUERY_PARAM q = page20;
+                SEARCH_COMP_RES res;
+                CString error;
+                ExecSoapCommand(CMD_RBR_ADV_SEARCH, &q, CString(), &res, &error);
+            }));
+            named.push_back(TimeMs([&] {
+                HANDLE h = CreateNamedThread(none, nullptr, "bench");
+                if (h) WaitForSingleObject(h, INFINITE), CloseHandle(h);
+            }));
+            bare.push_back(TimeMs([&] {
+                HANDLE h = CreateThread(nullptr, 0, none, nullptr, 0, nullptr);
+                if (h) WaitForSingleObject(h, INFINITE), CloseHandle(h);
+            }));
+            logLine.push_back(TimeMs([] { NimbrelLog("[INFO]: bench line %d", 1); }));
+        }
+        ok = ok && rows == 20 && !request.empty();
+        if (ratios.empty()) ratios.push_back(0);
+        double whole = Median(search), trip = Median(rt), ratio = Median(ratios), run = Median(runner);
+        printf("  20-row search, piece by piece (medians, ms): search %.2f, round trip %.2f; runner alone %.2f "
+               "(thread start and end with its log line %.2f, bare thread %.2f, one log line %.2f); command on "
+               "this thread %.2f (%.2f over the round trip); round-by-round ratios from %.2fx to %.2fx\n",
+               whole, trip, run, Median(named), Median(bare), Median(logLine), Median(direct),
+               Median(direct) - trip, *std::min_element(ratios.begin(), ratios.end()),
+               *std::max_element(ratios.begin(), ratios.end()));
         AddRow("20-row search, whole stack",
-               Ms(p.a) + Fmt(" (module %.1f ms, of which the runner alone %.1f ms; service %.1f ms)", p.a - p.b,
-                             Median(runner), p.b),
-               "bare round trip of the same bytes: " + Ms(p.b), Fmt("%.2fx", p.ratio), "<= 1.8x", p.ratio <= 1.8);
+               Ms(whole) + Fmt(" (module %.1f ms: the runner alone %.1f ms, of which its thread %.1f ms; the "
+                               "command %.1f ms over the round trip; service %.1f ms; the round trip with "
+                               "the runner alone added: %.2fx)",
+                               whole - trip, run, Median(bare), Median(direct) - trip, trip, (trip + run) / trip),
+               "bare round trip of the same bytes: " + Ms(trip), Fmt("%.2fx", ratio), "<= 1.8x", ratio <= 1.8);
 
         // 2000 rows against 20, the big page asked with its own request (a
         // page size of 2000), never the cached 20-row one.

@@ -200,6 +200,43 @@ TEST(WsCommand, WithoutAnEndpointTheDefaultAddressIsUsed) {
     SoapResetSocketCalls();
 }
 
+// Many threads through the gate at once, some of them letting it go for a
+// socket wait and nesting a second scope: never more than kAtOnce hold it,
+// and every thread gets through.
+TEST(WsWorkGate, NeverMoreThanAFewHoldTheGate) {
+    const int threads = 16, rounds = 300;
+    std::atomic<int> holding{0}, most{0}, finished{0};
+    auto hold = [&] {
+        int now = ++holding;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        SwitchToThread();
+        --holding;
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                CSoapWorkGate::Work work;
+                hold();
+                if ((i + t) % 3 == 0) {
+                    CSoapWorkGate::SocketWait wait;  // not holding meanwhile
+                    SwitchToThread();
+                }
+                if ((i + t) % 5 == 0) {
+                    CSoapWorkGate::Work nested;  // takes no second place
+                    hold();
+                }
+                hold();
+            }
+            ++finished;
+        });
+    for (std::thread& th : pool) th.join();
+    EXPECT_EQ(threads, finished.load());
+    EXPECT_LE(most.load(), CSoapWorkGate::kAtOnce);
+    EXPECT_GE(most.load(), 1);
+}
+
 // Only a few commands do their SOAP work at once, but one that waits on its
 // socket lets the others through: more commands than the gate takes, all
 // stuck on a server that accepts and never answers, hold no other up.

@@ -27,5 +27,5 @@ public:
     private:
         bool m_away = false;
     };
-    static const int kAtOnce = 4;
+    static constexpr int kAtOnce = 4;
 };
