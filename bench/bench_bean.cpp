@@ -781,7 +781,7 @@ int main(int argc, char** argv) {
                Median(direct) - trip, *std::min_element(ratios.begin(), ratios.end()),
                *std::max_element(ratios.begin(), ratios.end()));
         AddRow("20-row search, whole stack",
-               Ms(whole) + Fmt(" (module %.1f ms: the runner alone %.1f ms, of which its thread %.1f ms; the "
+               Ms(whole) + Fmt(" (module %.1f ms: the runner alone %.1f ms, a bare thread start and end %.1f ms; the "
                                "command %.1f ms over the round trip; service %.1f ms; the round trip with "
                                "the runner alone added: %.2fx)",
                                whole - trip, run, Median(bare), Median(direct) - trip, trip, (trip + run) / trip),

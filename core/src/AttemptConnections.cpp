@@ -2,8 +2,12 @@
 #include "AttemptConnections.h"
 #include <algorithm>
 
+#include "ThreadSlot.h"
+
 namespace {
-thread_local CAttemptConnections* t_attempt = nullptr;
+// The calling thread's attempt. Without a slot a thread has none: its
+// connections are then never shut down by a waiter that gives up.
+CThreadSlot<CAttemptConnections*> t_attempt;
 }
 
 void CAttemptConnections::Abandon() {
@@ -19,12 +23,12 @@ void CAttemptConnections::Abandon() {
     }
 }
 
-CAttemptConnections::Scope::Scope(CAttemptConnections* attempt) : m_attempt(attempt), m_outer(t_attempt) {
-    t_attempt = attempt;
+CAttemptConnections::Scope::Scope(CAttemptConnections* attempt) : m_attempt(attempt), m_outer(t_attempt.Get()) {
+    t_attempt.Set(attempt);
 }
 
 CAttemptConnections::Scope::~Scope() {
-    t_attempt = m_outer;
+    t_attempt.Set(m_outer);
     if (!m_attempt) return;
     // A socket still open past the attempt is the context's, no longer ours
     // to shut down.
@@ -33,7 +37,7 @@ CAttemptConnections::Scope::~Scope() {
 }
 
 bool CAttemptConnections::Register(std::uintptr_t s) {
-    CAttemptConnections* a = t_attempt;
+    CAttemptConnections* a = t_attempt.Get();
     if (!a) return true;
     std::lock_guard<std::mutex> lock(a->m_lock);
     if (a->m_abandoned) return false;
@@ -42,13 +46,13 @@ bool CAttemptConnections::Register(std::uintptr_t s) {
 }
 
 void CAttemptConnections::Unregister(std::uintptr_t s) {
-    CAttemptConnections* a = t_attempt;
+    CAttemptConnections* a = t_attempt.Get();
     if (!a) return;
     std::lock_guard<std::mutex> lock(a->m_lock);
     a->m_sockets.erase(std::remove(a->m_sockets.begin(), a->m_sockets.end(), s), a->m_sockets.end());
 }
 
 bool CAttemptConnections::CurrentAbandoned() {
-    CAttemptConnections* a = t_attempt;
+    CAttemptConnections* a = t_attempt.Get();
     return a && a->Abandoned();
 }

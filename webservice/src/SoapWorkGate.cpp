@@ -5,6 +5,8 @@
 #include <atomic>
 #include <climits>
 
+#include "ThreadSlot.h"
+
 namespace {
 // Commands holding the gate or waiting for it. Only a command past the
 // first kAtOnce waits on the semaphore, so a gate nobody contends costs no
@@ -30,21 +32,31 @@ void Leave() {
     if (HANDLE waiters = Waiters()) ReleaseSemaphore(waiters, 1, nullptr);
 }
 
-thread_local int t_depth = 0;     // Work scopes open on this thread
-thread_local bool t_away = false;  // the gate let go for a socket wait
+// Work scopes open on this thread, and whether the gate was let go for a
+// socket wait. Without a slot for them the gate does nothing.
+CThreadSlot<int> t_depth;
+CThreadSlot<bool> t_away;
+bool Gated() { return t_depth.Valid() && t_away.Valid(); }
 }  // namespace
 
 CSoapWorkGate::Work::Work() {
-    if (t_depth++ == 0) Enter();
+    if (!Gated()) return;
+    int depth = t_depth.Get();
+    t_depth.Set(depth + 1);
+    if (depth == 0) Enter();
 }
 
 CSoapWorkGate::Work::~Work() {
-    if (--t_depth == 0) Leave();
+    if (!Gated()) return;
+    int depth = t_depth.Get() - 1;
+    t_depth.Set(depth);
+    if (depth == 0) Leave();
 }
 
 CSoapWorkGate::SocketWait::SocketWait() {
-    if (t_depth > 0 && !t_away) {
-        t_away = m_away = true;
+    if (Gated() && t_depth.Get() > 0 && !t_away.Get()) {
+        t_away.Set(true);
+        m_away = true;
         Leave();
     }
 }
@@ -52,5 +64,5 @@ CSoapWorkGate::SocketWait::SocketWait() {
 CSoapWorkGate::SocketWait::~SocketWait() {
     if (!m_away) return;
     Enter();
-    t_away = false;
+    t_away.Set(false);
 }
