@@ -1,5 +1,6 @@
 // Library window: one page of components in the list, with its pictures.
 #include "DlgNimbrelLib.h"
+#include <memory>
 #include "DlgBigPic.h"
 #include "Log4C.h"
 #include "NimbrelConfig.h"
@@ -118,13 +119,14 @@ HBITMAP CDlgNimbrelLib::LoadComponentPicture(const CompFileInfo& picture)
     if (path.IsEmpty())
         return nullptr;
 
-    CImage* image = new CImage;
+    // Ours until the cache holds it: a failed insert frees it.
+    std::unique_ptr<CImage> image(new CImage);
     if (SUCCEEDED(image->Load(path))) {
-        picCache.push_back(image);
-        return (HBITMAP)*image;
+        picCache.push_back(image.get());
+        return (HBITMAP)*image.release();
     }
     image->Destroy();
-    delete image;
+    image.reset();
     // A damaged file is fetched again, but only ever our own file in the folder.
     CString expected = GetPicFolder() + "\\" + fileName;
     if (path.CompareNoCase(expected) == 0 && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES &&

@@ -1,6 +1,7 @@
 // Library window: page changes, arrived pictures, the hover preview and the
 // list's clicks (sort, apply, details, hint).
 #include "DlgNimbrelLib.h"
+#include <memory>
 #include "DlgBigPic.h"
 #include "DlgCompSummary.h"
 #include "NimbrelConfig.h"
@@ -62,14 +63,14 @@ LRESULT CDlgNimbrelLib::OnPicReady(WPARAM, LPARAM lParam)
     int row = FindPictureRow(path);
     if (row < 0 || !list || !curConfig)
         return 1;
-    CImage* image = new CImage;
+    // Ours until the cache holds it: a failed insert frees it.
+    std::unique_ptr<CImage> image(new CImage);
     if (FAILED(image->Load(path))) {
         image->Destroy();
-        delete image;
         return 0;
     }
-    picCache.push_back(image);
-    HBITMAP bmp = (HBITMAP)*image;
+    picCache.push_back(image.get());
+    HBITMAP bmp = (HBITMAP)*image.release();
     // Every row that shows this picture gets it.
     CString name = FileNameOf(path);
     for (size_t i = row; i < page.compList.size(); ++i) {
