@@ -12,6 +12,7 @@
 #include "CloudFunGuideMgr.h"
 #include "DlgCompSummary.h"
 #include "DlgNimbrelLib.h"
+#include "DlgMepAdvSearch.h"
 #include "DlgRbrAdvSearch.h"
 #include "ModuleReentry.h"
 #include "NimbrelGuide.h"
@@ -34,9 +35,20 @@ enum Call { TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY, SHO
 const char* const kCallNames[] = {"tip text click", "tip picture click", "OpenLibrary", "ShowLibrary(true)",
                                   "ShowLibrary(false)", "ShowGuideTip", "deleting the service"};
 
-enum Wait { SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX, PAGE_CHANGE, REFRESH, APPLY, ADVANCED_DIALOG };
-const char* const kWaitNames[] = {"summary download", "start data", "message box", "page change",
-                                  "refresh", "apply", "advanced dialog"};
+enum Wait {
+    SUMMARY_DOWNLOAD,
+    START_DATA,
+    MESSAGE_BOX,
+    PAGE_CHANGE,
+    REFRESH,
+    APPLY,
+    LIST_SUMMARY,
+    ADVANCED_DIALOG,
+    MEP_ADVANCED_DIALOG
+};
+const char* const kWaitNames[] = {"summary download", "start data",  "message box",
+                                  "page change",      "refresh",     "apply",
+                                  "summary dialog of the list", "advanced dialog", "installation advanced dialog"};
 
 // Waits that an action in the open library window starts.
 bool InLibrary(Wait wait) { return wait >= PAGE_CHANGE; }
@@ -161,6 +173,9 @@ protected:
             uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), row, dlg->curConfig->GetApplyColumn());
             break;
         }
+        case LIST_SUMMARY:
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), ApplicableRow(dlg), dlg->curConfig->GetDetailColumn());
+            break;
         default:
             EXPECT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_ADV_QUERY)));
             break;
@@ -168,8 +183,14 @@ protected:
         return true;
     }
 
+    static CWnd* FindAdvancedDialog() {
+        if (CWnd* dlg = FindThreadWindow<CDlgRbrAdvSearch>()) return dlg;
+        return FindThreadWindow<CDlgMepAdvSearch>();
+    }
+
     static bool InsideTheWait(Wait wait) {
-        if (wait == ADVANCED_DIALOG) return FindThreadWindow<CDlgRbrAdvSearch>() != nullptr;
+        if (wait == LIST_SUMMARY) return FindThreadWindow<CDlgCompSummary>() != nullptr;
+        if (wait == ADVANCED_DIALOG || wait == MEP_ADVANCED_DIALOG) return FindAdvancedDialog() != nullptr;
         return QNTest_GetActiveWaitCount() > 0;
     }
 
@@ -177,7 +198,7 @@ protected:
     // no progress wait runs. The advanced dialog's search is made.
     static bool EndOwnWindows() {
         if (QNTest_GetActiveWaitCount() > 0) return false;
-        if (CDlgRbrAdvSearch* dlg = FindThreadWindow<CDlgRbrAdvSearch>()) {
+        if (CWnd* dlg = FindAdvancedDialog()) {
             uih::ClickDlgButton(dlg->m_hWnd, IDC_BTN_SEARCH_OK);
             return false;
         }
@@ -262,7 +283,9 @@ protected:
             g_bLibraryWndOpen = 0;
             break;
         default:
+            if (wait == MEP_ADVANCED_DIALOG) QNTest_SetSetting("ProductId", "5");
             svc->OpenLibrary();
+            QNTest_SetSetting("ProductId", "2");
             break;
         }
         outerReturned = true;
@@ -293,7 +316,7 @@ protected:
             break;
         case SHOW_GUIDE_TIP:
             EXPECT_EQ(0, refusals);
-            for (const auto& r : Service().ReadLog(kAdvOp))
+            for (const auto& r : Service().ReadLog("soap"))
                 EXPECT_NE("2", r.Get("arg1.pageSize")) << "no guide search inside a wait";
             break;
         case DELETE_SERVICE:
@@ -315,10 +338,12 @@ protected:
             }
             if (wait == APPLY) EXPECT_EQ(1u, host.inserts.size()) << "the apply handed its file over";
             if (wait == ADVANCED_DIALOG) EXPECT_EQ(1, SoapCount(kAdvOp)) << "the dialog's search";
+            if (wait == MEP_ADVANCED_DIALOG)
+                EXPECT_EQ(1, SoapCount(sampleservice::kGetInfoListAdvance4Mep)) << "the dialog's search";
         }
         EXPECT_EQ(nullptr, FindThreadWindow<CDlgNimbrelLib>());
         EXPECT_EQ(nullptr, FindThreadWindow<CDlgCompSummary>());
-        EXPECT_EQ(nullptr, FindThreadWindow<CDlgRbrAdvSearch>());
+        EXPECT_EQ(nullptr, FindAdvancedDialog());
         if (!svc) {
             svc = new CNimbrelService(&host);
             CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
@@ -337,7 +362,8 @@ class ReentryCase : public ReentryTable, public ::testing::WithParamInterface<st
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Wait, Call>>& info) {
     static const char* const waits[] = {"SummaryDownload", "StartData", "MessageBox", "PageChange",
-                                        "Refresh",         "Apply",     "AdvancedDialog"};
+                                        "Refresh",         "Apply",     "ListSummary",
+                                        "AdvancedDialog",  "MepAdvancedDialog"};
     static const char* const calls[] = {"TipText", "TipPicture", "OpenLibrary", "ShowLibrary",
                                         "HideLibrary", "ShowGuideTip", "DeleteService"};
     return std::string(waits[std::get<0>(info.param)]) + "_" + calls[std::get<1>(info.param)];
@@ -348,7 +374,7 @@ TEST_P(ReentryCase, CallInsideTheWait) { Run(std::get<0>(GetParam()), std::get<1
 INSTANTIATE_TEST_SUITE_P(
     Table, ReentryCase,
     ::testing::Combine(::testing::Values(SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX, PAGE_CHANGE, REFRESH, APPLY,
-                                         ADVANCED_DIALOG),
+                                         LIST_SUMMARY, ADVANCED_DIALOG, MEP_ADVANCED_DIALOG),
                        ::testing::Values(TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY,
                                          SHOW_GUIDE_TIP, DELETE_SERVICE)),
     CaseName);
