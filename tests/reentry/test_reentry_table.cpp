@@ -43,24 +43,38 @@ enum Wait {
     REFRESH,
     APPLY,
     LIST_SUMMARY,
+    VERSION_BOX,
+    DELETED_BOX,
     ADVANCED_DIALOG,
     MEP_ADVANCED_DIALOG
 };
-const char* const kWaitNames[] = {"summary download", "start data",  "message box",
-                                  "page change",      "refresh",     "apply",
-                                  "summary dialog of the list", "advanced dialog", "installation advanced dialog"};
+const char* const kWaitNames[] = {"summary download",
+                                  "start data",
+                                  "message box",
+                                  "page change",
+                                  "refresh",
+                                  "apply",
+                                  "summary dialog of the list",
+                                  "newer-version message of the list",
+                                  "deleted-component message of the list",
+                                  "advanced dialog",
+                                  "installation advanced dialog"};
 
 // Waits that an action in the open library window starts.
 bool InLibrary(Wait wait) { return wait >= PAGE_CHANGE; }
 
-// The first row whose 应用 cell offers an apply; -1 when none does.
-int ApplicableRow(CDlgNimbrelLib* dlg) {
+// Waits in a message box, which the test keeps open until the call was made.
+bool InBox(Wait wait) { return wait == MESSAGE_BOX || wait == VERSION_BOX || wait == DELETED_BOX; }
+
+// The first row whose 应用 cell starts with `caption`; -1 when none does.
+int RowWithApplyCell(CDlgNimbrelLib* dlg, const char* caption) {
     for (int row = 0; row < (int)dlg->GetPage().compList.size(); ++row) {
         auto* cell = dynamic_cast<CLCColorButtonCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetApplyColumn()));
-        if (cell && cell->GetText() == "应用") return row;
+        if (cell && cell->GetText().Find(caption) == 0) return row;
     }
     return -1;
 }
+int ApplicableRow(CDlgNimbrelLib* dlg) { return RowWithApplyCell(dlg, "应用"); }
 
 class ReentryTable : public BeanServiceTest {
 protected:
@@ -176,6 +190,20 @@ protected:
         case LIST_SUMMARY:
             uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), ApplicableRow(dlg), dlg->curConfig->GetDetailColumn());
             break;
+        case VERSION_BOX:
+            // A component for a newer host: any click on its row warns.
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), RowWithApplyCell(dlg, "5.2"), 2);
+            break;
+        case DELETED_BOX: {
+            // Applied before, but the host no longer has it: 查看属性 warns.
+            int row = ApplicableRow(dlg);
+            deletedKey = dlg->GetPage().compList[row].compKey;
+            dlg->bean->appliedNames[deletedKey] = "gone";
+            dlg->FillComponentPage(dlg->GetPage());
+            host.showPropertyAnswer = false;
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), row, dlg->curConfig->GetApplyColumn());
+            break;
+        }
         default:
             EXPECT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_ADV_QUERY)));
             break;
@@ -219,7 +247,7 @@ protected:
         // A call that opens a window inside the wait would hold the script.
         uih::Watchdog watchdog(90000, name);
         BoxCloser closer(GetCurrentThreadId());
-        closer.armed = wait != MESSAGE_BOX;
+        closer.armed = !InBox(wait);
         if (wait == SUMMARY_DOWNLOAD) OpenAndClose();
         CompInfo comp = FindComponent(1, "梁", "KL1 框架梁 300×600");
         other = FindComponent(1, "梁", "KL2 框架梁 250×500");
@@ -240,7 +268,7 @@ protected:
         };
         UiScript script({[&] { return StartAction(wait); },
                          [&] {
-                             if (wait == MESSAGE_BOX) {
+                             if (InBox(wait)) {
                                  HWND box = uih::FindMessageBox(GetCurrentThreadId());
                                  if (!box) return false;
                                  closer.keep = box;
@@ -337,6 +365,7 @@ protected:
                 EXPECT_EQ(1, SoapCount(kAdvOp)) << "the refresh's page";
             }
             if (wait == APPLY) EXPECT_EQ(1u, host.inserts.size()) << "the apply handed its file over";
+            if (wait == DELETED_BOX) EXPECT_TRUE(svc->bean->GetAppliedName(deletedKey).IsEmpty()) << "forgotten";
             if (wait == ADVANCED_DIALOG) EXPECT_EQ(1, SoapCount(kAdvOp)) << "the dialog's search";
             if (wait == MEP_ADVANCED_DIALOG)
                 EXPECT_EQ(1, SoapCount(sampleservice::kGetInfoListAdvance4Mep)) << "the dialog's search";
@@ -352,6 +381,7 @@ protected:
 
     CNimbrelService* svc = nullptr;
     const void* givenUp[2] = {nullptr, nullptr};  // the pair a deleted service gave up
+    std::string deletedKey;                       // applied, then gone from the host
     CompInfo other;
     bool reentered = false;
     bool outerReturned = false;
@@ -362,8 +392,8 @@ class ReentryCase : public ReentryTable, public ::testing::WithParamInterface<st
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Wait, Call>>& info) {
     static const char* const waits[] = {"SummaryDownload", "StartData", "MessageBox", "PageChange",
-                                        "Refresh",         "Apply",     "ListSummary",
-                                        "AdvancedDialog",  "MepAdvancedDialog"};
+                                        "Refresh",         "Apply",     "ListSummary",     "VersionBox",
+                                        "DeletedBox",      "AdvancedDialog", "MepAdvancedDialog"};
     static const char* const calls[] = {"TipText", "TipPicture", "OpenLibrary", "ShowLibrary",
                                         "HideLibrary", "ShowGuideTip", "DeleteService"};
     return std::string(waits[std::get<0>(info.param)]) + "_" + calls[std::get<1>(info.param)];
@@ -374,7 +404,8 @@ TEST_P(ReentryCase, CallInsideTheWait) { Run(std::get<0>(GetParam()), std::get<1
 INSTANTIATE_TEST_SUITE_P(
     Table, ReentryCase,
     ::testing::Combine(::testing::Values(SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX, PAGE_CHANGE, REFRESH, APPLY,
-                                         LIST_SUMMARY, ADVANCED_DIALOG, MEP_ADVANCED_DIALOG),
+                                         LIST_SUMMARY, VERSION_BOX, DELETED_BOX, ADVANCED_DIALOG,
+                                         MEP_ADVANCED_DIALOG),
                        ::testing::Values(TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY,
                                          SHOW_GUIDE_TIP, DELETE_SERVICE)),
     CaseName);
