@@ -158,14 +158,15 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     if (it == g_slots.end()) return;   // a transfer given up
     Slot& s = *it->second;
     if (status == INTERNET_STATUS_CONNECTED_TO_SERVER) {
+        // No wake: a waiter still connecting looks again within the silence limit.
         s.connected = true;
         s.connectedAt = GetTickCount();
-    } else {
-        const INTERNET_ASYNC_RESULT* r = static_cast<const INTERNET_ASYNC_RESULT*>(info);
-        s.done = true;
-        s.ok = r && r->dwResult != 0;
-        s.error = s.ok ? 0 : (r ? r->dwError : (DWORD)ERROR_INTERNET_INTERNAL_ERROR);
+        return;
     }
+    const INTERNET_ASYNC_RESULT* r = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+    s.done = true;
+    s.ok = r && r->dwResult != 0;
+    s.error = s.ok ? 0 : (r ? r->dwError : (DWORD)ERROR_INTERNET_INTERNAL_ERROR);
     SetEvent(s.event);
 }
 
@@ -470,6 +471,9 @@ private:
                 return false;
             }
             left = std::min<LONG>(left, (LONG)(m_deadline - now));
+            // The connection is not announced: looking again within one
+            // silence limit still ends a silent server on time.
+            if (connecting) left = std::min<LONG>(left, g_readMs.load());
             HANDLE handles[2] = {m_slot.event, m_cancel ? m_cancel->Event() : nullptr};
             WaitForMultipleObjects(m_cancel ? 2 : 1, handles, FALSE, (DWORD)std::max<LONG>(left, 0));
         }
