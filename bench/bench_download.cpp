@@ -99,13 +99,17 @@ long long ChildPeak(const std::string& url, const std::string& md5, long long si
     return code == 0xFFFFFFFF ? -1 : (long long)code * 1024;
 }
 
+const long long kWarmSize = 1000;
+
 int PeakChild(const char* url, const char* md5, long long size) {
     PROCESS_MEMORY_COUNTERS before = {sizeof before};
-    // Load everything a download needs first, so only the transfer counts.
-    CString error;
-    char* data = nullptr;
-    int n = 0;
-    CQuarnHttpFile::Download({std::string(url) + "-warm"}, md5, 1, false, data, n, error);
+    // Load everything a download needs first, so only the transfer counts:
+    // a small file verified the same way (an answer that is never hashed
+    // would leave the crypto provider's first load, about 2.7 MiB of
+    // rsaenh, crypt32, bcrypt and GnuTLS under Wine, inside the window).
+    std::string base(url);
+    base = base.substr(0, base.find('/', base.find("://") + 3));
+    if (!Download(base + "/warm", Md5OfGenerated(kWarmSize), kWarmSize)) return -1;
     GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
     if (!Download(url, md5, size)) return -1;
     PROCESS_MEMORY_COUNTERS after = {sizeof after};
@@ -181,6 +185,9 @@ int main(int argc, char** argv) {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     LoopbackHttp server;
+    HttpRoute warm;
+    warm.generated = kWarmSize;
+    server.Set("/warm", warm);
     const long long sizes[] = {16 * kMiB, 64 * kMiB};
     std::vector<std::string> md5s;
     for (long long size : sizes) {

@@ -41,6 +41,15 @@ nimbrel_env_start() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
   fi
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # The desktop process likewise: whoever needs a window first starts it and
+  # hands it its standard error (see tests/session/desktop_keeper.cpp).
+  local keeper="$build/bin/nimbrel_desktop_keeper.exe" ready="$WINEPREFIX/desktop.ready"
+  if [ -f "$keeper" ]; then
+    rm -f "$ready"
+    wine "$keeper" "Z:$(echo "$ready" | tr / '\\')" </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 300); do [ -e "$ready" ] && break; sleep 0.1; done
+    [ -e "$ready" ] || echo "env: the desktop did not come up" >&2
+  fi
 }
 
 nimbrel_env_stop() {

@@ -1,4 +1,5 @@
 #include "DlgCompSummary.h"
+#include "ModuleReentry.h"
 #include "NetBase.h"
 #include "NimbrelBean.h"
 
@@ -113,5 +114,6 @@ INT_PTR RunCompSummary(CNimbrelBean* bean, const CompInfo& comp, CWnd* parent, c
     CDlgCompSummary dlg(comp, bean, bytes.data, parent);
     if (tip)
         dlg.SetTipCriteria(tip);
+    CNestedWait wait;  // a modal loop: re-entering calls are refused in it
     return dlg.DoModal();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include "DlgBigPic.h"
 #include "DlgCompSummary.h"
+#include "ModuleReentry.h"
 #include "NimbrelConfig.h"
 #include "NimbrelLibRules.h"
 #include "NimbrelService.h"
@@ -131,6 +132,7 @@ void CDlgNimbrelLib::OnClickSubItem(int row, int column, CQnListCtrl*)
     int dot = full.ReverseFind('.');
     CString hostVer = dot < 0 ? CString() : full.Left(dot);
     if (CompareVersion(hostVer, record.version.c_str()) < 0) {
+        CNestedWait wait;  // a modal loop: re-entering calls are refused in it
         ::MessageBoxA(GetSafeHwnd(), "此构件为高版本构件不能查看，请升级到高版本！", "Quarn软件", MB_OK);
         return;
     }
@@ -157,7 +159,10 @@ void CDlgNimbrelLib::OnClickSubItem(int row, int column, CQnListCtrl*)
     }
     bool shown = bean->ShowAppliedInHost(record, locateMode ? 0 : 1);
     if (!shown && list && ::IsWindow(list->GetSafeHwnd())) {
-        ::MessageBoxA(GetSafeHwnd(), "该应用构件已被删除，请重新应用!", "Quarn钢筋", MB_OK | MB_ICONWARNING);
+        {
+            CNestedWait wait;  // a modal loop: re-entering calls are refused in it
+            ::MessageBoxA(GetSafeHwnd(), "该应用构件已被删除，请重新应用!", "Quarn钢筋", MB_OK | MB_ICONWARNING);
+        }
         if (list && ::IsWindow(list->GetSafeHwnd()))
             SetApplyCell(row, false);
         bean->ForgetAppliedName(record.compKey);

@@ -246,6 +246,25 @@ TEST_F(CloudPic, APagesPicturesAreFetchedAtOnce) {
     mng.CancelAllThread();
 }
 
+TEST_F(CloudPic, APictureAskedWhileOthersStallGetsAWorkerOfItsOwn) {
+    // The stalled transfers outlast the wait below.
+    QNTest_SetHttpTimeouts(0, kForever);
+    struct Restore {
+        ~Restore() { QNTest_SetHttpTimeouts(0, 0); }
+    } restore;
+    Receiver rx;
+    CCloudPicMng mng(false, folder.c_str());
+    for (int i = 0; i < 2; ++i)
+        mng.GetPic(("stalled" + std::to_string(i) + ".jpg").c_str(), Md5Of(picture).c_str(), Urls("/slow.jpg"),
+                   (long long)picture.size(), WM_PIC_READY, rx.wnd);
+    ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits("/slow.jpg"); }, 2, 30000))
+        << "the stalled transfers did not start";
+    // The busy workers never finish: only a new one can fetch this.
+    mng.GetPic("later.jpg", Md5Of(picture).c_str(), Urls("/p.jpg"), (long long)picture.size(), WM_PIC_READY, rx.wnd);
+    EXPECT_TRUE(rx.WaitFor(1, 30000)) << "the picture asked later waited for the stalled ones";
+    mng.CancelAllThread();
+}
+
 TEST_F(CloudPic, CancelReturnsWhateverTheServerSends) {
     const std::string badChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nFFFFFFFFFFFFFFEC\r\n";
     HttpRoute silentAfterBadChunk;

@@ -221,6 +221,15 @@ TEST_F(HttpDownload, SlowServersMeetTheTimeLimits) {
     }
 }
 
+TEST_F(HttpDownload, SilenceLimitCountsFromTheConnectionNotTheConnectLimit) {
+    // The connection stands at once and the server says nothing: the
+    // silence limit ends it long before the connect limit would.
+    QNTest_SetHttpTimeouts(kForever, 300);
+    BackgroundDownload d({server.Url("/silent")}, md5, size);
+    ASSERT_TRUE(d.Ended(30000)) << "the silent server was given the connect limit";
+    EXPECT_EQ(d.Outcome().Kind(), "ReadTimeout");
+}
+
 TEST_F(HttpDownload, BadChunkSizeEndsTheDownload) {
     // After the size line: silence, then an endless stream of bytes.
     HttpRoute silent;

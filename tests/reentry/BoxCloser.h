@@ -26,10 +26,16 @@ public:
     }
 
 private:
+    // A message box's text line is a static control; a dialog of ours may
+    // have a group box with the same id.
+    static bool IsMessageBox(HWND h) {
+        HWND text = ::GetDlgItem(h, 0xFFFF);
+        return uih::ClassOf(h) == "#32770" && text && lstrcmpiA(uih::ClassOf(text).c_str(), "Static") == 0;
+    }
     void Run() {
         while (!m_stop) {
             for (HWND box : uih::TopWindows(m_threadId)) {
-                if (!armed.load() || box == keep.load() || uih::ClassOf(box) != "#32770" || !::GetDlgItem(box, 0xFFFF)) continue;
+                if (!armed.load() || box == keep.load() || !IsMessageBox(box)) continue;
                 std::string text = uih::MessageBoxText(box);
                 {
                     std::lock_guard<std::mutex> lock(m_lock);

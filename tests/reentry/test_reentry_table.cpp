@@ -12,8 +12,15 @@
 #include "CloudFunGuideMgr.h"
 #include "DlgCompSummary.h"
 #include "DlgNimbrelLib.h"
+#include "DlgMepAdvSearch.h"
+#include "DlgRbrAdvSearch.h"
+#include "ModuleReentry.h"
 #include "NimbrelGuide.h"
+#include "QnCompTree.h"
+#include "QnComponentList.h"
 #include "QuarnNetTest.h"
+#include "SearchBarIds.h"
+#include "freed_watch.h"
 #include "ui_harness.h"
 #include "ui_script.h"
 
@@ -28,8 +35,46 @@ enum Call { TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY, SHO
 const char* const kCallNames[] = {"tip text click", "tip picture click", "OpenLibrary", "ShowLibrary(true)",
                                   "ShowLibrary(false)", "ShowGuideTip", "deleting the service"};
 
-enum Wait { SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX };
-const char* const kWaitNames[] = {"summary download", "start data", "message box"};
+enum Wait {
+    SUMMARY_DOWNLOAD,
+    START_DATA,
+    MESSAGE_BOX,
+    PAGE_CHANGE,
+    REFRESH,
+    APPLY,
+    LIST_SUMMARY,
+    VERSION_BOX,
+    DELETED_BOX,
+    ADVANCED_DIALOG,
+    MEP_ADVANCED_DIALOG
+};
+const char* const kWaitNames[] = {"summary download",
+                                  "start data",
+                                  "message box",
+                                  "page change",
+                                  "refresh",
+                                  "apply",
+                                  "summary dialog of the list",
+                                  "newer-version message of the list",
+                                  "deleted-component message of the list",
+                                  "advanced dialog",
+                                  "installation advanced dialog"};
+
+// Waits that an action in the open library window starts.
+bool InLibrary(Wait wait) { return wait >= PAGE_CHANGE; }
+
+// Waits in a message box, which the test keeps open until the call was made.
+bool InBox(Wait wait) { return wait == MESSAGE_BOX || wait == VERSION_BOX || wait == DELETED_BOX; }
+
+// The first row whose 应用 cell starts with `caption`; -1 when none does.
+int RowWithApplyCell(CDlgNimbrelLib* dlg, const char* caption) {
+    for (int row = 0; row < (int)dlg->GetPage().compList.size(); ++row) {
+        auto* cell = dynamic_cast<CLCColorButtonCtrl*>(dlg->GetList()->GetSubItem(row, dlg->curConfig->GetApplyColumn()));
+        if (cell && cell->GetText().Find(caption) == 0) return row;
+    }
+    return -1;
+}
+int ApplicableRow(CDlgNimbrelLib* dlg) { return RowWithApplyCell(dlg, "应用"); }
 
 class ReentryTable : public BeanServiceTest {
 protected:
@@ -93,16 +138,98 @@ protected:
         case HIDE_LIBRARY: result = svc->ShowLibrary(false) ? 1 : 0; break;
         case SHOW_GUIDE_TIP: svc->ShowGuideTip("柱", "框架柱", "", 0); break;
         case DELETE_SERVICE:
+            givenUp[0] = svc->bean;
+            givenUp[1] = svc->libDlg;
+            for (const void* p : givenUp)
+                if (p) uiwin::WatchFree(p);
             delete svc;
             svc = nullptr;
+            for (const void* p : givenUp)
+                EXPECT_FALSE(p && uiwin::WasFreed(p)) << "freed under the waiting frame";
             break;
         }
         reentered = true;
     }
 
-    // Ends whatever window the wait's own frame opens after the wait.
-    static bool EndOwnWindows() {
+    // Starts the wait's action in the library window once it shows its
+    // first page. Posted, as the user's click arrives, so that the script's
+    // next step runs inside the action's wait.
+    bool StartAction(Wait wait) {
+        if (!InLibrary(wait)) return true;
+        CDlgNimbrelLib* dlg = FindThreadWindow<CDlgNimbrelLib>();
+        if (!dlg || !dlg->GetList() || dlg->GetPage().compList.empty()) return false;
+        HWND bar = dlg->searchBar->GetWnd()->GetSafeHwnd();
+        if (wait == PAGE_CHANGE) {
+            // The first page's enterprise has a second page.
+            HWND tree = dlg->GetTree()->GetSafeHwnd();
+            HTREEITEM root = TreeView_GetSelection(tree);
+            while (HTREEITEM parent = TreeView_GetParent(tree, root)) root = parent;
+            ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)root);
+            dlg->OnTreeSelChanged(root, nullptr, dlg->GetTree());
+            EXPECT_EQ(2, dlg->pager->GetPageCount());
+        }
+        Service().ClearLog();
+        switch (wait) {
+        case PAGE_CHANGE:
+            EXPECT_TRUE(Service().SetScenario(kAdvOp, "delay", 1, 1500));
+            uih::Click(dlg->pager->GetSafeHwnd(),
+                       uih::Center(dlg->pager->GetPageButtonRect(CQnPageOptionDlg::PAGE_NEXT)));
+            break;
+        case REFRESH:
+            EXPECT_TRUE(Service().SetScenario(kTypeOp, "delay", 1, 1500));
+            EXPECT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_REFRESH)));
+            break;
+        case APPLY: {
+            int row = ApplicableRow(dlg);
+            EXPECT_LE(0, row) << "no row to apply";
+            // Every download waits: a picture of the page may still be on its way.
+            EXPECT_TRUE(Service().SetScenario(sampleservice::kDownload, "delay", 0, 1500));
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), row, dlg->curConfig->GetApplyColumn());
+            break;
+        }
+        case LIST_SUMMARY:
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), ApplicableRow(dlg), dlg->curConfig->GetDetailColumn());
+            break;
+        case VERSION_BOX:
+            // A component for a newer host: any click on its row warns.
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), RowWithApplyCell(dlg, "5.2"), 2);
+            break;
+        case DELETED_BOX: {
+            // Applied before, but the host no longer has it: 查看属性 warns.
+            int row = ApplicableRow(dlg);
+            deletedKey = dlg->GetPage().compList[row].compKey;
+            dlg->bean->appliedNames[deletedKey] = "gone";
+            dlg->FillComponentPage(dlg->GetPage());
+            host.showPropertyAnswer = false;
+            uih::ClickListCell(dlg->GetList()->GetSafeHwnd(), row, dlg->curConfig->GetApplyColumn());
+            break;
+        }
+        default:
+            EXPECT_TRUE(uih::ClickButton(uih::FindChild(bar, IDC_BTN_ADV_QUERY)));
+            break;
+        }
+        return true;
+    }
 
+    static CWnd* FindAdvancedDialog() {
+        if (CWnd* dlg = FindThreadWindow<CDlgRbrAdvSearch>()) return dlg;
+        return FindThreadWindow<CDlgMepAdvSearch>();
+    }
+
+    static bool InsideTheWait(Wait wait) {
+        if (wait == LIST_SUMMARY) return FindThreadWindow<CDlgCompSummary>() != nullptr;
+        if (wait == ADVANCED_DIALOG || wait == MEP_ADVANCED_DIALOG) return FindAdvancedDialog() != nullptr;
+        return QNTest_GetActiveWaitCount() > 0;
+    }
+
+    // Ends whatever window the wait's own frame opens after the wait, once
+    // no progress wait runs. The advanced dialog's search is made.
+    static bool EndOwnWindows() {
+        if (QNTest_GetActiveWaitCount() > 0) return false;
+        if (CWnd* dlg = FindAdvancedDialog()) {
+            uih::ClickDlgButton(dlg->m_hWnd, IDC_BTN_SEARCH_OK);
+            return false;
+        }
         if (CDlgCompSummary* dlg = FindThreadWindow<CDlgCompSummary>()) {
             uih::ClickButton(dlg->btnCancel.m_hWnd);
             return false;
@@ -115,30 +242,44 @@ protected:
     }
 
     void Run(Wait wait, Call call) {
-        SCOPED_TRACE(std::string(kWaitNames[wait]) + " x " + kCallNames[call]);
+        std::string name = std::string(kWaitNames[wait]) + " x " + kCallNames[call];
+        SCOPED_TRACE(name);
+        // A call that opens a window inside the wait would hold the script.
+        uih::Watchdog watchdog(90000, name);
         BoxCloser closer(GetCurrentThreadId());
-        closer.armed = wait != MESSAGE_BOX;
+        closer.armed = !InBox(wait);
         if (wait == SUMMARY_DOWNLOAD) OpenAndClose();
         CompInfo comp = FindComponent(1, "梁", "KL1 框架梁 300×600");
         other = FindComponent(1, "梁", "KL2 框架梁 250×500");
-        CNimbrelBean* beanBefore = svc->bean;
-        CDlgNimbrelLib* dlgBefore = svc->libDlg;
+        CNimbrelBean* beanAtWait = nullptr;
+        CDlgNimbrelLib* dlgAtWait = nullptr;
+        givenUp[0] = givenUp[1] = nullptr;
+        uiwin::ClearFreeWatch();
         Service().ClearLog();
         reentered = false;
         result = -1;
 
-        UiScript script({[&] {
-                             if (wait == MESSAGE_BOX) {
+        // The pair the waiting frame uses, then the call.
+        auto reenter = [&] {
+            EXPECT_TRUE(IsModuleWaiting()) << "the wait is marked";
+            beanAtWait = svc->bean;
+            dlgAtWait = svc->libDlg;
+            Reenter(call);
+        };
+        UiScript script({[&] { return StartAction(wait); },
+                         [&] {
+                             if (InBox(wait)) {
                                  HWND box = uih::FindMessageBox(GetCurrentThreadId());
                                  if (!box) return false;
                                  closer.keep = box;
                                  closer.armed = true;
-                                 Reenter(call);
+                                 reenter();
                                  uih::CloseDialog(box, IDOK);
                                  return true;
                              }
-                             if (QNTest_GetActiveWaitCount() == 0) return false;
-                             Reenter(call);
+                             if (!InsideTheWait(wait)) return false;
+                             reenter();
+                             if (wait == APPLY) Service().ClearScenarios();
                              return true;
                          },
                          // The windows the waiting frame opens once its wait is over
@@ -169,8 +310,16 @@ protected:
             svc->OpenLibrary();
             g_bLibraryWndOpen = 0;
             break;
+        default:
+            if (wait == MEP_ADVANCED_DIALOG) QNTest_SetSetting("ProductId", "5");
+            svc->OpenLibrary();
+            QNTest_SetSetting("ProductId", "2");
+            break;
         }
         outerReturned = true;
+        // What the deleted service gave up went once the outer call returned.
+        for (const void* p : givenUp)
+            if (p) EXPECT_TRUE(uiwin::WasFreed(p)) << "the deleted service's pair was freed";
         ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }, 60000)) << "the wait never saw the call";
         ASSERT_TRUE(reentered);
         ASSERT_TRUE(PumpUntil([] { return GetLiveDeamonBlocks() == 0 && !g_bLibraryWndOpen; }));
@@ -190,23 +339,40 @@ protected:
         case HIDE_LIBRARY:
             EXPECT_EQ(0, result);
             EXPECT_EQ(0, refusals);
+            // Hiding parks the window open during the wait.
+            if (svc->libDlg) EXPECT_EQ(call == HIDE_LIBRARY && InLibrary(wait), svc->libDlg->IsParked());
             break;
         case SHOW_GUIDE_TIP:
             EXPECT_EQ(0, refusals);
-            for (const auto& r : Service().ReadLog(kAdvOp))
+            for (const auto& r : Service().ReadLog("soap"))
                 EXPECT_NE("2", r.Get("arg1.pageSize")) << "no guide search inside a wait";
             break;
         case DELETE_SERVICE:
             EXPECT_EQ(nullptr, svc);
             break;
         }
-        if (svc && call != DELETE_SERVICE && wait != START_DATA) {
-            // The pair the waiting frame used is still the service's.
-            EXPECT_EQ(beanBefore, svc->bean);
-            EXPECT_EQ(dlgBefore, svc->libDlg);
+        if (svc) {
+            // The pair the waiting frame used is still the service's, and
+            // its action ended as without the call.
+            EXPECT_EQ(beanAtWait, svc->bean);
+            EXPECT_EQ(dlgAtWait, svc->libDlg);
+            if (wait == PAGE_CHANGE) {
+                EXPECT_EQ(2, svc->bean->searchArg.page);
+                EXPECT_EQ(8u, svc->libDlg->GetPage().compList.size()) << "the second page shows";
+            }
+            if (wait == REFRESH) {
+                EXPECT_EQ(1, SoapCount(kTypeOp)) << "the refresh's tree";
+                EXPECT_EQ(1, SoapCount(kAdvOp)) << "the refresh's page";
+            }
+            if (wait == APPLY) EXPECT_EQ(1u, host.inserts.size()) << "the apply handed its file over";
+            if (wait == DELETED_BOX) EXPECT_TRUE(svc->bean->GetAppliedName(deletedKey).IsEmpty()) << "forgotten";
+            if (wait == ADVANCED_DIALOG) EXPECT_EQ(1, SoapCount(kAdvOp)) << "the dialog's search";
+            if (wait == MEP_ADVANCED_DIALOG)
+                EXPECT_EQ(1, SoapCount(sampleservice::kGetInfoListAdvance4Mep)) << "the dialog's search";
         }
         EXPECT_EQ(nullptr, FindThreadWindow<CDlgNimbrelLib>());
         EXPECT_EQ(nullptr, FindThreadWindow<CDlgCompSummary>());
+        EXPECT_EQ(nullptr, FindAdvancedDialog());
         if (!svc) {
             svc = new CNimbrelService(&host);
             CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
@@ -214,6 +380,8 @@ protected:
     }
 
     CNimbrelService* svc = nullptr;
+    const void* givenUp[2] = {nullptr, nullptr};  // the pair a deleted service gave up
+    std::string deletedKey;                       // applied, then gone from the host
     CompInfo other;
     bool reentered = false;
     bool outerReturned = false;
@@ -223,7 +391,9 @@ protected:
 class ReentryCase : public ReentryTable, public ::testing::WithParamInterface<std::tuple<Wait, Call>> {};
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Wait, Call>>& info) {
-    static const char* const waits[] = {"SummaryDownload", "StartData", "MessageBox"};
+    static const char* const waits[] = {"SummaryDownload", "StartData", "MessageBox", "PageChange",
+                                        "Refresh",         "Apply",     "ListSummary",     "VersionBox",
+                                        "DeletedBox",      "AdvancedDialog", "MepAdvancedDialog"};
     static const char* const calls[] = {"TipText", "TipPicture", "OpenLibrary", "ShowLibrary",
                                         "HideLibrary", "ShowGuideTip", "DeleteService"};
     return std::string(waits[std::get<0>(info.param)]) + "_" + calls[std::get<1>(info.param)];
@@ -233,7 +403,9 @@ TEST_P(ReentryCase, CallInsideTheWait) { Run(std::get<0>(GetParam()), std::get<1
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReentryCase,
-    ::testing::Combine(::testing::Values(SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX),
+    ::testing::Combine(::testing::Values(SUMMARY_DOWNLOAD, START_DATA, MESSAGE_BOX, PAGE_CHANGE, REFRESH, APPLY,
+                                         LIST_SUMMARY, VERSION_BOX, DELETED_BOX, ADVANCED_DIALOG,
+                                         MEP_ADVANCED_DIALOG),
                        ::testing::Values(TIP_TEXT, TIP_PICTURE, OPEN_LIBRARY, SHOW_LIBRARY, HIDE_LIBRARY,
                                          SHOW_GUIDE_TIP, DELETE_SERVICE)),
     CaseName);

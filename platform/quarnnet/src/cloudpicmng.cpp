@@ -90,6 +90,7 @@ struct QNPicMngState {
     std::set<std::string> pending;   // names queued or being fetched
     std::vector<HANDLE> threads;
     int running = 0;
+    int starting = 0;   // started, no picture taken yet
     bool cancelled = false;
     qn::CancelToken cancel;
 
@@ -105,17 +106,36 @@ struct QNPicMngState {
         return false;
     }
 
+    // One more worker while pictures wait and the cap allows; under the
+    // lock, so that CancelAllThread finds every handle.
+    bool StartWorkerLocked() {
+        if (cancelled || queue.empty() || running >= kMaxWorkers) return false;
+        HANDLE h = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
+        if (!h) return false;
+        ++running;
+        ++starting;
+        threads.push_back(h);
+        return true;
+    }
+
     void Run() {
+        bool fresh = true;
         for (;;) {
             PicJob job;
             {
                 std::lock_guard<std::mutex> lock(mutex);
+                if (fresh) --starting;
+                fresh = false;
                 if (cancelled || queue.empty()) {
                     --running;
                     return;
                 }
                 job = queue.front();
                 queue.pop_front();
+                // A new worker starts the next one: the caller (a window
+                // filling its page) starts only the first, and each start
+                // overlaps the downloads already running.
+                if (starting == 0) StartWorkerLocked();
             }
             std::string path = JoinPath(folder.GetString(), job.name);
             bool ok = Fetch(job, path);
@@ -189,15 +209,10 @@ CString CCloudPicMng::GetPic(const CString& fileName, const CString& md5, const 
     if (m_state->cancelled || m_state->pending.count(name)) return CString();
     m_state->pending.insert(name);
     m_state->queue.push_back(job);
-    if (m_state->running < kMaxWorkers) {
-        HANDLE h = CreateThread(nullptr, 0, QNPicMngState::ThreadProc, m_state, 0, nullptr);
-        if (h) {
-            ++m_state->running;
-            m_state->threads.push_back(h);
-        } else if (m_state->running == 0) {
-            m_state->queue.pop_back();
-            m_state->pending.erase(name);
-        }
+    // Unless a worker is starting already (it starts the next one).
+    if (m_state->starting == 0 && !m_state->StartWorkerLocked() && m_state->running == 0) {
+        m_state->queue.pop_back();
+        m_state->pending.erase(name);
     }
     return CString();
 }

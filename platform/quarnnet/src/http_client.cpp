@@ -158,14 +158,15 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     if (it == g_slots.end()) return;   // a transfer given up
     Slot& s = *it->second;
     if (status == INTERNET_STATUS_CONNECTED_TO_SERVER) {
+        // No wake: a waiter still connecting looks again within the silence limit.
         s.connected = true;
         s.connectedAt = GetTickCount();
-    } else {
-        const INTERNET_ASYNC_RESULT* r = static_cast<const INTERNET_ASYNC_RESULT*>(info);
-        s.done = true;
-        s.ok = r && r->dwResult != 0;
-        s.error = s.ok ? 0 : (r ? r->dwError : (DWORD)ERROR_INTERNET_INTERNAL_ERROR);
+        return;
     }
+    const INTERNET_ASYNC_RESULT* r = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+    s.done = true;
+    s.ok = r && r->dwResult != 0;
+    s.error = s.ok ? 0 : (r ? r->dwError : (DWORD)ERROR_INTERNET_INTERNAL_ERROR);
     SetEvent(s.event);
 }
 
@@ -216,14 +217,15 @@ public:
     }
     Md5(const Md5&) = delete;
     Md5& operator=(const Md5&) = delete;
-    bool Add(const char* data, size_t size) {
-        return m_hash && CryptHashData(m_hash, reinterpret_cast<const BYTE*>(data), (DWORD)size, 0);
+    // A failure shows as a digest that matches nothing.
+    void Add(const char* data, size_t size) {
+        m_ok = m_ok && m_hash && CryptHashData(m_hash, reinterpret_cast<const BYTE*>(data), (DWORD)size, 0);
     }
     // Whether the digest is `expected` (hex, any case); an empty text never matches.
     bool Matches(const CString& expected) {
         BYTE digest[16];
         DWORD len = sizeof digest;
-        if (!m_hash || !CryptGetHashParam(m_hash, HP_HASHVAL, digest, &len, 0) || len != 16) return false;
+        if (!m_ok || !m_hash || !CryptGetHashParam(m_hash, HP_HASHVAL, digest, &len, 0) || len != 16) return false;
         static const char digits[] = "0123456789abcdef";
         char hex[33];
         for (int i = 0; i < 16; ++i) {
@@ -236,79 +238,7 @@ public:
 
 private:
     HCRYPTHASH m_hash = 0;
-};
-
-// Hashes the result buffer behind the receive: on a second thread for big
-// files, so that hashing overlaps the transfer; inline for small ones.
-class BufferHasher {
-public:
-    BufferHasher(const char* base, size_t size) : m_base(base) {
-        if (size < kOverlapBytes) return;
-        m_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        if (m_wake) m_thread = CreateThread(nullptr, 64 * 1024, Proc, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    }
-    ~BufferHasher() { Stop(); }
-    BufferHasher(const BufferHasher&) = delete;
-    BufferHasher& operator=(const BufferHasher&) = delete;
-
-    // Bytes [0, total) of the buffer are in place.
-    void Received(size_t total) {
-        if (!m_thread) {
-            m_ok = m_ok && m_md5.Add(m_base + m_hashed, total - m_hashed);
-            m_hashed = total;
-            return;
-        }
-        m_ready.store(total);
-        SetEvent(m_wake);
-    }
-
-    bool Matches(const CString& md5) {
-        Stop();
-        return m_ok && m_md5.Matches(md5);
-    }
-
-private:
-    static const size_t kOverlapBytes = 4 << 20;
-
-    static DWORD WINAPI Proc(LPVOID p) {
-        static_cast<BufferHasher*>(p)->Run();
-        return 0;
-    }
-    void Run() {
-        for (;;) {
-            const size_t ready = m_ready.load();
-            if (ready > m_hashed) {
-                const size_t n = std::min<size_t>(ready - m_hashed, kReadBlock);
-                m_ok = m_ok && m_md5.Add(m_base + m_hashed, n);
-                m_hashed += n;
-                continue;
-            }
-            // Stop comes after the last Received: look once more after it.
-            if (m_stop.load()) {
-                if (m_ready.load() > m_hashed) continue;
-                return;
-            }
-            WaitForSingleObject(m_wake, INFINITE);
-        }
-    }
-    void Stop() {
-        if (!m_thread) return;
-        m_stop.store(true);
-        SetEvent(m_wake);
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        CloseHandle(m_wake);
-        m_thread = nullptr;
-    }
-
-    Md5 m_md5;
-    const char* m_base;
-    size_t m_hashed = 0;   // by the hashing side only
     bool m_ok = true;
-    std::atomic<size_t> m_ready{0};
-    std::atomic<bool> m_stop{false};
-    HANDLE m_wake = nullptr;
-    HANDLE m_thread = nullptr;
 };
 
 // Closing a request whose answer was not read to its end makes WinINet read
@@ -430,7 +360,7 @@ public:
             error = Error(QN_ERR_DATA, "NoMemory", "内存不足，无法下载文件！");
             return false;
         }
-        BufferHasher hash(data.get(), (size_t)size);
+        Md5 hash;
         if (!Receive(data.get(), (size_t)size, hash, error)) return false;
         if (!hash.Matches(md5)) {
             error = Error(QN_ERR_DATA, "Md5Mismatch", "下载的文件校验失败！");
@@ -441,7 +371,10 @@ public:
     }
 
 private:
-    bool Receive(char* into, size_t size, BufferHasher& hash, CString& error) {
+    // Each block is hashed as it arrives, on this thread: a second thread
+    // gained a few percent at most on loopback, and under Wine every thread
+    // adds about 1 MiB to the working set, whatever its stack size.
+    bool Receive(char* into, size_t size, Md5& hash, CString& error) {
         size_t total = 0;
         char beyond[64];   // takes any byte past the expected size, which is refused
         DWORD last = GetTickCount();
@@ -463,8 +396,8 @@ private:
                     error = SizeError();
                     return false;
                 }
+                hash.Add(into + total, got);
                 total += got;
-                hash.Received(total);
                 last = GetTickCount();
                 continue;
             }
@@ -538,6 +471,9 @@ private:
                 return false;
             }
             left = std::min<LONG>(left, (LONG)(m_deadline - now));
+            // The connection is not announced: looking again within one
+            // silence limit still ends a silent server on time.
+            if (connecting) left = std::min<LONG>(left, g_readMs.load());
             HANDLE handles[2] = {m_slot.event, m_cancel ? m_cancel->Event() : nullptr};
             WaitForMultipleObjects(m_cancel ? 2 : 1, handles, FALSE, (DWORD)std::max<LONG>(left, 0));
         }
