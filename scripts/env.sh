@@ -20,17 +20,27 @@ nimbrel_env_start() {
     export DISPLAY=:$n
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
   fi
+  # The Wine server and the prefix's system processes (services.exe, the
+  # device and plug-and-play hosts) run for the whole session, started here
+  # with no pipe of ours. Whichever Windows program brings them up hands
+  # them its standard output and error; when that program is a test, CTest
+  # reads its output until every holder has closed it, so the test "hangs"
+  # after its last case until its time limit, although the program ended.
+  # A persistent server keeps them from being restarted between programs.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "env: creating the Wine prefix"
-    wineboot --init >/dev/null 2>&1 || true
+    wineboot --init </dev/null >/dev/null 2>&1 || true
     # A crashing test must fail, not wait in a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
   fi
   # Without a window manager, hiding or destroying a managed top-level
   # window waits 2 s for the manager's answer; tests make many windows.
   if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1 || true
   fi
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 nimbrel_env_stop() {
