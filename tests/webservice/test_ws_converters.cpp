@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <new>
 
 #include "NimbrelCommands.h"
+#include <windows.h>
 
 using namespace wstest;
 
@@ -535,15 +535,25 @@ ns1__qnNimbrelTypeData* WideTree(Pool& p, int n) {
     return Tree(p, corps, groups);
 }
 
-double BestSeconds(ns1__qnNimbrelTypeData* tree, size_t expected) {
+// The thread's own processor time for `reps` conversions: unlike the
+// clock, it does not grow while the thread waits for a processor on a
+// loaded machine. Best of three.
+double CpuSeconds(ns1__qnNimbrelTypeData* tree, size_t expected, int reps) {
+    auto cpu = [] {
+        FILETIME created, exited, kernel, user;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+        auto ticks = [](const FILETIME& f) { return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+        return (ticks(kernel) + ticks(user)) / 1e7;
+    };
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<std::vector<CorpInfo>> corps(ConvertTypeData(tree));
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(corps->size(), expected);
-        EXPECT_EQ(corps->back().bigTypes.size(), 1u);
-        best = std::min(best, s);
+        double start = cpu();
+        for (int i = 0; i < reps; ++i) {
+            std::unique_ptr<std::vector<CorpInfo>> corps(ConvertTypeData(tree));
+            EXPECT_EQ(corps->size(), expected);
+            EXPECT_EQ(corps->back().bigTypes.size(), 1u);
+        }
+        best = std::min(best, cpu() - start);
     }
     return best;
 }
@@ -552,13 +562,17 @@ double BestSeconds(ns1__qnNimbrelTypeData* tree, size_t expected) {
 
 // Ten times the enterprises and groups take about ten times as long, not a
 // hundred: the groups find their enterprise without a search of the list.
+// The small tree is converted ten times, so both sides do the same work if
+// the lookup is linear; a search of the list makes the large side ten times
+// dearer again.
 TEST(WsConvertTypeData, GroupLookupGrowsLinearly) {
     Pool small, large;
     ns1__qnNimbrelTypeData* tenThousand = WideTree(small, 10000);
     ns1__qnNimbrelTypeData* hundredThousand = WideTree(large, 100000);
-    double t10k = BestSeconds(tenThousand, 10000);
-    double t100k = BestSeconds(hundredThousand, 100000);
-    printf("category tree: 10,000 x 10,000 %.1f ms, 100,000 x 100,000 %.1f ms\n", t10k * 1000, t100k * 1000);
-    // Linear gives about 10 (more with cache effects), quadratic about 100.
-    EXPECT_LT(t100k, 50 * std::max(t10k, 1e-4));
+    double t10k = CpuSeconds(tenThousand, 10000, 10);
+    double t100k = CpuSeconds(hundredThousand, 100000, 1);
+    printf("category tree, processor time: 10 x (10,000 x 10,000) %.1f ms, 100,000 x 100,000 %.1f ms\n",
+           t10k * 1000, t100k * 1000);
+    // Linear gives about 1 (more with cache effects), quadratic about 10.
+    EXPECT_LT(t100k, 4 * std::max(t10k, 0.02));
 }
