@@ -13,12 +13,17 @@ nimbrel_env_start() {
   export WINEPATH="Z:$(echo "$build/bin" | tr / '\\')"
   NIMBREL_XVFB_PID=""
   if [ -z "${DISPLAY:-}" ] || [ -n "${NIMBREL_OWN_DISPLAY:-}" ]; then
-    local n=90
-    while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-    Xvfb :$n -screen 0 "${NIMBREL_SCREEN:-1600x1000x24}" -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number once it is
+    # ready: two sessions starting at once can never share (and the first
+    # one's end take down) one display.
+    local numfile
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${NIMBREL_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
     NIMBREL_XVFB_PID=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+    for _ in $(seq 100); do [ -s "$numfile" ] && break; sleep 0.1; done
+    export DISPLAY=:$(tr -dc 0-9 < "$numfile")
+    rm -f "$numfile"
+    [ "$DISPLAY" != ":" ] || { echo "env: Xvfb did not start" >&2; return 1; }
   fi
   # The Wine server and the prefix's system processes (services.exe, the
   # device and plug-and-play hosts) run for the whole session, started here
