@@ -277,11 +277,11 @@ size_t WorkingSet() {
 // The working set's rise over its value at the start, sampled every
 // millisecond while `run` runs.
 double PeakRise(const std::function<void()>& run) {
-    std::atomic<bool> stop{false};
-    size_t base = WorkingSet();
-    std::atomic<size_t> peak{base};
+    std::atomic<bool> stop{false}, started{false};
+    std::atomic<size_t> peak{0};
     std::thread sampler([&] {
         timeBeginPeriod(1);
+        started = true;
         while (!stop) {
             size_t w = WorkingSet();
             if (w > peak) peak = w;
@@ -289,6 +289,11 @@ double PeakRise(const std::function<void()>& run) {
         }
         timeEndPeriod(1);
     });
+    // The base is read once the sampler runs: under Wine a live thread
+    // adds about 1 MiB to the working set, which is not the run's.
+    while (!started) Sleep(0);
+    size_t base = WorkingSet();
+    if (peak < base) peak = base;
     run();
     size_t w = WorkingSet();
     if (w > peak) peak = w;
