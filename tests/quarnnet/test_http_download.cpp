@@ -109,6 +109,7 @@ protected:
     void TearDown() override {
         QNTest_SetHttpTimeouts(0, 0);
         QNTest_SetHttpDeadline(0);
+        QNTest_SetHashJobDelay(0);
         QNTest_CancelNextWaits(0);
         server.Stop();
     }
@@ -303,7 +304,7 @@ TEST_F(HttpDownload, LargeChunkedFileTakesAboutAsLongAsAPlainOne) {
 }
 
 TEST_F(HttpDownload, BigFileIsHashedWhole) {
-    // Big files are hashed on a second thread behind the receive.
+    // Big files are hashed on the thread pool behind the receive.
     const long long big = 6 * kMiB;
     HttpRoute plain;
     plain.generated = big;
@@ -319,6 +320,60 @@ TEST_F(HttpDownload, BigFileIsHashedWhole) {
         if (!c.second) EXPECT_EQ(CQuarnException(error).GetErrorKind(), "Md5Mismatch");
         delete[] data;
     }
+}
+
+TEST_F(HttpDownload, BigFileEndedInItsBodyFreesNothingStillHashed) {
+    // Big files are hashed behind the receive: a transfer ending early must
+    // not free the buffer under a hash job still to run or running (each
+    // job is held a while, so that one is there when the transfer ends).
+    QNTest_SetHttpTimeouts(0, kForever);
+    QNTest_SetHttpDeadline(kForever);
+    QNTest_SetHashJobDelay(300);
+    const long long big = 6 * kMiB;
+    const std::string bigMd5 = Md5OfGenerated(big);
+    HttpRoute cut;
+    cut.generated = big;
+    cut.cutAfter = (int)(5 * kMiB);
+    server.Set("/big-cut", cut);
+    HttpRoute longer;
+    longer.generated = big + 100;
+    longer.noLength = true;
+    server.Set("/big-longer", longer);
+    HttpRoute stalls = cut;
+    stalls.holdMs = kForever;
+    server.Set("/big-stalls", stalls);
+    struct Case {
+        const char* path;
+        const char* kind;
+        bool cancel;
+    } cases[] = {
+        {"/big-cut", "SizeMismatch", false},
+        {"/big-longer", "SizeMismatch", false},
+        {"/big-stalls", "Cancelled", true},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            BackgroundDownload d({server.Url(c.path)}, bigMd5, (int)big);
+            if (c.cancel) {
+                ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Answered(c.path); }, round + 1, 30000))
+                    << c.path << ": the body was not sent";
+                d.CancelWait();
+            }
+            ASSERT_TRUE(d.Ended(30000)) << c.path << ": the download did not end";
+            EXPECT_EQ(d.Outcome().ok, 0) << c.path;
+            EXPECT_EQ(d.Outcome().Kind(), c.kind) << c.path;
+            EXPECT_TRUE(d.Outcome().data.empty()) << c.path;
+            EXPECT_EQ(QNTest_GetHashJobCount(), 0) << c.path << ": a hash job outlived its download";
+        }
+    }
+    // The next big download is whole.
+    QNTest_SetHashJobDelay(0);
+    HttpRoute plain;
+    plain.generated = big;
+    server.Set("/big", plain);
+    DownloadOutcome out = Fetch({server.Url("/big")}, bigMd5, (int)big);
+    EXPECT_EQ(out.ok, 1) << out.error.GetString();
+    EXPECT_EQ(out.data.size(), (size_t)big);
 }
 
 TEST_F(HttpDownload, CancelEndsTheDownloadInEveryStep) {

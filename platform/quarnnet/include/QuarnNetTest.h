@@ -41,6 +41,11 @@ QNNETAPI void QNTest_SetHttpTimeouts(int connectMs, int readMs);
 // A fixed overall limit for one address in ms (0 restores the rule: 60 s
 // plus the file at 16 KiB/s).
 QNNETAPI void QNTest_SetHttpDeadline(int ms);
+// Each hash job of a big download first sleeps this long (0: none), so
+// that a transfer ends while one runs.
+QNNETAPI void QNTest_SetHashJobDelay(int ms);
+// Hash jobs submitted and not yet ended, over all downloads.
+QNNETAPI int QNTest_GetHashJobCount();
 
 // Tips on show, in the order they were shown.
 struct QNTestTipView {

@@ -31,6 +31,8 @@ const int kMaxRedirects = 3;
 std::atomic<int> g_connectMs{kDefaultConnectMs};
 std::atomic<int> g_readMs{kDefaultReadMs};
 std::atomic<int> g_deadlineMs{0};   // set by tests: a fixed overall limit
+std::atomic<int> g_hashJobDelayMs{0};   // set by tests
+std::atomic<int> g_hashJobs{0};         // submitted and not yet ended, for tests
 
 CString Error(int code, const char* kind, const char* message) {
     return CQuarnException::MakeText(code, "Download", kind, message);
@@ -241,6 +243,79 @@ private:
     bool m_ok = true;
 };
 
+// Hashes the result buffer behind the receive. For big files the received
+// bytes go to the process's thread pool, one job at a time so that they are
+// hashed in order: WinINet's asynchronous calls already keep a pool worker,
+// idle while reads complete at once, so no thread of ours lives during the
+// download (under Wine each thread adds about 1 MiB to the working set).
+// Small files, and a pool that takes no job, are hashed on this thread.
+class BufferHasher {
+public:
+    BufferHasher(const char* base, size_t size) : m_base(base) {
+        if (size >= kOverlapBytes) m_work = CreateThreadpoolWork(Job, this, nullptr);
+    }
+    // The job reads the buffer: it ends before the buffer may go.
+    ~BufferHasher() {
+        if (!m_work) return;
+        WaitForThreadpoolWorkCallbacks(m_work, FALSE);
+        CloseThreadpoolWork(m_work);
+    }
+    BufferHasher(const BufferHasher&) = delete;
+    BufferHasher& operator=(const BufferHasher&) = delete;
+
+    // Bytes [0, total) of the buffer are in place. While the last job runs
+    // the new bytes wait for the next one: the receive never waits here.
+    void Received(size_t total) {
+        m_received.store(total, std::memory_order_release);
+        if (m_running.load(std::memory_order_acquire)) return;
+        if (!m_work) {
+            Hash(total);
+            return;
+        }
+        // The job has ended; this wait returns once its worker counts as
+        // idle again, so that the pool hands the next job to that worker
+        // rather than starting a thread for it.
+        WaitForThreadpoolWorkCallbacks(m_work, FALSE);
+        m_running.store(true, std::memory_order_relaxed);
+        ++g_hashJobs;
+        SubmitThreadpoolWork(m_work);
+    }
+
+    bool Matches(const CString& md5) {
+        if (m_work) WaitForThreadpoolWorkCallbacks(m_work, FALSE);
+        const size_t received = m_received.load(std::memory_order_relaxed);
+        if (received > m_hashed) Hash(received);   // what came as the last job ended
+        return m_md5.Matches(md5);
+    }
+
+private:
+    static const size_t kOverlapBytes = 4 << 20;
+
+    void Hash(size_t to) {
+        m_md5.Add(m_base + m_hashed, to - m_hashed);
+        m_hashed = to;
+    }
+    // Hashes what has arrived until it has caught up with the receive.
+    static void CALLBACK Job(PTP_CALLBACK_INSTANCE, void* p, PTP_WORK) {
+        BufferHasher* self = static_cast<BufferHasher*>(p);
+        if (int ms = g_hashJobDelayMs.load()) Sleep((DWORD)ms);
+        for (;;) {
+            const size_t to = self->m_received.load(std::memory_order_acquire);
+            if (to == self->m_hashed) break;
+            self->Hash(to);
+        }
+        --g_hashJobs;
+        self->m_running.store(false, std::memory_order_release);
+    }
+
+    Md5 m_md5;
+    const char* m_base;
+    PTP_WORK m_work = nullptr;
+    std::atomic<size_t> m_received{0};
+    std::atomic<bool> m_running{false};
+    size_t m_hashed = 0;   // by the job while one runs, else by the receiving thread
+};
+
 // Closing a request whose answer was not read to its end makes WinINet read
 // the rest first, to keep the connection: that happens on a thread of its
 // own, so giving a transfer up never waits for the server.
@@ -360,7 +435,7 @@ public:
             error = Error(QN_ERR_DATA, "NoMemory", "内存不足，无法下载文件！");
             return false;
         }
-        Md5 hash;
+        BufferHasher hash(data.get(), (size_t)size);
         if (!Receive(data.get(), (size_t)size, hash, error)) return false;
         if (!hash.Matches(md5)) {
             error = Error(QN_ERR_DATA, "Md5Mismatch", "下载的文件校验失败！");
@@ -371,10 +446,7 @@ public:
     }
 
 private:
-    // Each block is hashed as it arrives, on this thread: a second thread
-    // gained a few percent at most on loopback, and under Wine every thread
-    // adds about 1 MiB to the working set, whatever its stack size.
-    bool Receive(char* into, size_t size, Md5& hash, CString& error) {
+    bool Receive(char* into, size_t size, BufferHasher& hash, CString& error) {
         size_t total = 0;
         char beyond[64];   // takes any byte past the expected size, which is refused
         DWORD last = GetTickCount();
@@ -396,8 +468,8 @@ private:
                     error = SizeError();
                     return false;
                 }
-                hash.Add(into + total, got);
                 total += got;
+                hash.Received(total);
                 last = GetTickCount();
                 continue;
             }
@@ -649,3 +721,7 @@ extern "C" QNNETAPI void QNTest_SetHttpTimeouts(int connectMs, int readMs) {
 }
 
 extern "C" QNNETAPI void QNTest_SetHttpDeadline(int ms) { g_deadlineMs = ms > 0 ? ms : 0; }
+
+extern "C" QNNETAPI void QNTest_SetHashJobDelay(int ms) { g_hashJobDelayMs = ms > 0 ? ms : 0; }
+
+extern "C" QNNETAPI int QNTest_GetHashJobCount() { return g_hashJobs.load(); }
