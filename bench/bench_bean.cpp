@@ -779,7 +779,7 @@ int main(int argc, char** argv) {
         ok = ok && rows == 20 && !request.empty();
         if (ratios.empty()) ratios.push_back(0);
         double whole = Median(search), trip = Median(rt), ratio = Median(ratios), run = Median(runner);
-        printf("  20-row search, piece by piece (medians, ms): search %.2f, round trip %.2f; runner alone %.2f "
+        printf("  20-row search, where the time goes (medians, ms): search %.2f, round trip %.2f; runner alone %.2f "
                "(thread start and end with its log line %.2f, bare thread %.2f, one log line %.2f); command on "
                "this thread %.2f (%.2f over the round trip); round-by-round ratios from %.2fx to %.2fx\n",
                whole, trip, run, Median(named), Median(bare), Median(logLine), Median(direct),
