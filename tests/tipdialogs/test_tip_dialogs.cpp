@@ -244,6 +244,9 @@ TEST(RbrMyAddCompTip, CentresOnItsParent) {
 
 class LinkProbe : public QNTipLink {
 public:
+    // Paints the link draws itself while handling a mouse move. Paints from
+    // outside (the dialog's first show, another test's window uncovering
+    // this one) arrive through the message loop and are not counted.
     int paints = 0;
     int opens = 0;  // the base's own click handling opens a target
     BOOL Tracking() const { return m_bTracking; }
@@ -255,9 +258,16 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_PAINT) ++paints;
-        return QNTipLink::WindowProc(message, wParam, lParam);
+        if (message == WM_PAINT && inMouseMove > 0) ++paints;
+        if (message != WM_MOUSEMOVE) return QNTipLink::WindowProc(message, wParam, lParam);
+        ++inMouseMove;
+        LRESULT result = QNTipLink::WindowProc(message, wParam, lParam);
+        --inMouseMove;
+        return result;
     }
+
+private:
+    int inMouseMove = 0;
 };
 
 struct Recorder : IQNTipLinkNotify {
@@ -273,7 +283,9 @@ protected:
             CResourceHandleGuard resources;
             dlg.reset(new CDialog);
             ASSERT_TRUE(dlg->Create(IDD_RBR_MY_ADD_COMP_TIP, nullptr));
-            dlg->SetWindowPos(nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            // Topmost: another test's window opening over the link would
+            // take the cursor from it and end the hover this test drives.
+            dlg->SetWindowPos(CWnd::FromHandle(HWND_TOPMOST), 200, 200, 0, 0, SWP_NOSIZE);
             dlg->ShowWindow(SW_SHOW);
             ::SetWindowTextA(::GetDlgItem(dlg->m_hWnd, IDC_ADD_COMP_LINE1), "什么是折数");
             ASSERT_TRUE(link.SubclassDlgItem(IDC_ADD_COMP_LINE1, dlg.get()));
