@@ -273,11 +273,7 @@ std::string FailureText() {
     }
     if (foreign.load())
         out += "\n  " + std::to_string(foreign.load()) + " allocation(s) of threads older than the call left out, " +
-               "the first by thread 0x" + [] {
-                   char id[32];
-                   snprintf(id, sizeof id, "%lx", (unsigned long)firstForeign.thread);
-                   return std::string(id);
-               }() + " from " + Where(firstForeign.caller);
+               "the first by " + Thread(firstForeign.thread) + " from " + Where(firstForeign.caller);
     return out;
 }
 
@@ -298,7 +294,8 @@ extern "C" void NTAPI BudgetThreadStart(PVOID, DWORD reason, PVOID) {
 }
 extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK budget_thread_start = BudgetThreadStart;
 namespace budget {
-const std::terminate_handler previousTerminate = std::set_terminate(&OnTerminate);
+// Installed before any test runs.
+const std::terminate_handler terminateInstalled = std::set_terminate(&OnTerminate);
 }
 
 __attribute__((noinline)) void* operator new(size_t size) { return budget::Allocate(size, false, __builtin_return_address(0)); }
