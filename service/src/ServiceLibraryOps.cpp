@@ -18,6 +18,9 @@ CNimbrelService::~CNimbrelService() {
     CDlgNimbrelLib* oldDlg = libDlg;
     bean = nullptr;
     libDlg = nullptr;
+    // The host may free its callback once the service is gone: an action
+    // still finishing under a waiting frame hands it nothing.
+    if (oldBean) oldBean->host = nullptr;
     // Deleted from inside one of our own calls (a host handler run in a
     // wait or in the library's modal loop): the frames below still use the
     // pair, so the run is ended and the pair goes once they have returned.

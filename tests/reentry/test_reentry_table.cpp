@@ -142,6 +142,7 @@ protected:
             givenUp[1] = svc->libDlg;
             for (const void* p : givenUp)
                 if (p) uiwin::WatchFree(p);
+            hostCallsAtDelete = HostCalls();
             delete svc;
             svc = nullptr;
             for (const void* p : givenUp)
@@ -349,6 +350,7 @@ protected:
             break;
         case DELETE_SERVICE:
             EXPECT_EQ(nullptr, svc);
+            EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
             break;
         }
         if (svc) {
@@ -379,7 +381,14 @@ protected:
         }
     }
 
+    // Every call the host's callback has received so far.
+    size_t HostCalls() const {
+        return host.inserts.size() + host.previews.size() + host.shownApplied.size() + host.majorNameCalls +
+               host.hiddenGets + host.hiddenFrees;
+    }
+
     CNimbrelService* svc = nullptr;
+    size_t hostCallsAtDelete = 0;
     const void* givenUp[2] = {nullptr, nullptr};  // the pair a deleted service gave up
     std::string deletedKey;                       // applied, then gone from the host
     CompInfo other;
