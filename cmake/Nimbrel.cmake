@@ -26,6 +26,8 @@ function(nimbrel_test)
   if(NOT T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE nimbrel_test_main)
   endif()
+  # Run under Wine through a launcher that records how a silent failure ended.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${NIMBREL_BIN_DIR})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
