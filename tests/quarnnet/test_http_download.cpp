@@ -376,6 +376,57 @@ TEST_F(HttpDownload, BigFileEndedInItsBodyFreesNothingStillHashed) {
     EXPECT_EQ(out.data.size(), (size_t)big);
 }
 
+TEST_F(HttpDownload, BigFileAnswerAwaitedOnEveryPath) {
+    // A big body's buffer is made ready while the answer is awaited: the
+    // waits keep their limits, their cancel and their redirects, and a
+    // refused answer leaves nothing behind.
+    QNTest_SetHttpTimeouts(0, 300);
+    QNTest_SetHttpDeadline(kForever);
+    const long long big = 6 * kMiB;
+    const std::string bigMd5 = Md5OfGenerated(big);
+    HttpRoute late;
+    late.generated = big;
+    late.delayMs = 200;
+    server.Set("/big-late", late);
+    HttpRoute moved;
+    moved.status = 302;
+    moved.location = "/big-late";
+    server.Set("/big-moved", moved);
+    HttpRoute silent;
+    silent.generated = big;
+    silent.delayMs = kForever;
+    server.Set("/big-silent", silent);
+    struct Case {
+        const char* path;
+        const char* kind;  // empty: the whole file
+        bool cancel;
+    } cases[] = {
+        {"/big-late", "", false},        {"/big-moved", "", false},          {"/missing", "NotFound", false},
+        {"/big-silent", "ReadTimeout", false}, {"/big-silent", "Cancelled", true},
+    };
+    for (const Case& c : cases) {
+        if (c.cancel) QNTest_SetHttpTimeouts(0, kForever);
+        const int hitsBefore = server.Hits(c.path);
+        BackgroundDownload d({server.Url(c.path)}, bigMd5, (int)big);
+        if (c.cancel) {
+            ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits(c.path); }, hitsBefore + 1, 30000))
+                << c.path << ": the request did not arrive";
+            d.CancelWait();
+        }
+        ASSERT_TRUE(d.Ended(30000)) << c.path << ": the download did not end";
+        const DownloadOutcome& out = d.Outcome();
+        if (!*c.kind) {
+            EXPECT_EQ(out.ok, 1) << c.path << ": " << out.error.GetString();
+            EXPECT_EQ(out.data.size(), (size_t)big) << c.path;
+            EXPECT_EQ(Md5Of(out.data), bigMd5) << c.path;
+        } else {
+            EXPECT_EQ(out.ok, 0) << c.path;
+            EXPECT_EQ(out.Kind(), c.kind) << c.path;
+            EXPECT_TRUE(out.data.empty()) << c.path;
+        }
+    }
+}
+
 TEST_F(HttpDownload, CancelEndsTheDownloadInEveryStep) {
     // Limits far beyond the test: only the cancel can end these.
     QNTest_SetHttpTimeouts(kForever, kForever);

@@ -316,6 +316,47 @@ private:
     size_t m_hashed = 0;   // by the job while one runs, else by the receiving thread
 };
 
+// The buffer a known-size body is received into. A fresh buffer's pages
+// are mapped on first touch, one fault per page: under Wine with the hash
+// job running beside the receive that costs more than the transfer itself
+// (16 MiB: about 20 ms of faults, 6 ms of receiving). The pages are touched
+// while the request waits for the server's first byte, when this thread is
+// idle anyway; whatever is left is faulted by the receive as before.
+class BodyBuffer {
+public:
+    explicit BodyBuffer(long long size) : m_size(size ? (size_t)size : 1) {}
+    BodyBuffer(const BodyBuffer&) = delete;
+    BodyBuffer& operator=(const BodyBuffer&) = delete;
+
+    char* Get() {
+        if (!m_data && !m_failed) {
+            m_data.reset(new (std::nothrow) char[m_size]);
+            m_failed = !m_data;
+        }
+        return m_data.get();
+    }
+    std::unique_ptr<char[]> Release() { return std::move(m_data); }
+
+    // Touches the next slice; false once there is nothing (more) to do.
+    bool TouchSome() {
+        if (m_size < kWorthTouching || m_touched >= m_size || !Get()) return false;
+        const size_t end = std::min(m_size, m_touched + kSlice);
+        volatile char* p = m_data.get();
+        for (size_t i = m_touched; i < end; i += kPage) p[i] = 0;
+        m_touched = end;
+        return true;
+    }
+
+private:
+    static const size_t kWorthTouching = 1 << 20;
+    static const size_t kSlice = 1 << 20;
+    static const size_t kPage = 4096;
+    std::unique_ptr<char[]> m_data;
+    size_t m_size;
+    size_t m_touched = 0;
+    bool m_failed = false;
+};
+
 // Closing a request whose answer was not read to its end makes WinINet read
 // the rest first, to keep the connection: that happens on a thread of its
 // own, so giving a transfer up never waits for the server.
@@ -360,7 +401,8 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    bool Send(const Url& url, CString& error) {
+    // `body`, when given, is prepared while the answer is awaited.
+    bool Send(const Url& url, CString& error, BodyBuffer* body = nullptr) {
         HINTERNET session = m_slot.event ? Session(IsLoopback(url.host)) : nullptr;
         if (session)
             m_connect = InternetConnectA(session, url.host.c_str(), url.port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
@@ -389,7 +431,7 @@ public:
             error = TransportError(e, Connected());
             return false;
         }
-        return Await(true, start, error);
+        return Await(true, start, error, body);
     }
 
     static DWORD Later(int ms) { return (DWORD)std::min<long long>((long long)ms + 5000, 0x7FFFFFFF); }
@@ -415,7 +457,8 @@ public:
     }
 
     // Receives the body of a 200 answer: exactly `size` bytes whose MD5 is `md5`.
-    bool ReceiveVerified(long long size, const CString& md5, std::unique_ptr<char[]>& body, CString& error) {
+    bool ReceiveVerified(long long size, const CString& md5, BodyBuffer& buffer, std::unique_ptr<char[]>& body,
+                         CString& error) {
         // A declared size other than the expected one: refused before any byte.
         std::string declared;
         if (Header(HTTP_QUERY_CONTENT_LENGTH, declared)) {
@@ -430,18 +473,18 @@ public:
                 return false;
             }
         }
-        std::unique_ptr<char[]> data(new (std::nothrow) char[size ? (size_t)size : 1]);
+        char* data = buffer.Get();
         if (!data) {
             error = Error(QN_ERR_DATA, "NoMemory", "内存不足，无法下载文件！");
             return false;
         }
-        BufferHasher hash(data.get(), (size_t)size);
-        if (!Receive(data.get(), (size_t)size, hash, error)) return false;
+        BufferHasher hash(data, (size_t)size);
+        if (!Receive(data, (size_t)size, hash, error)) return false;
         if (!hash.Matches(md5)) {
             error = Error(QN_ERR_DATA, "Md5Mismatch", "下载的文件校验失败！");
             return false;
         }
-        body = std::move(data);
+        body = buffer.Release();
         return true;
     }
 
@@ -513,8 +556,9 @@ private:
 
     // Waits for the pending call. While sending, the connect limit runs
     // from `since` until the connection stands, then the silence limit;
-    // while receiving, the silence limit runs from `since`.
-    bool Await(bool sending, DWORD since, CString& error) {
+    // while receiving, the silence limit runs from `since`. With `idle`,
+    // its pages are touched one slice at a time between looks.
+    bool Await(bool sending, DWORD since, CString& error, BodyBuffer* idle = nullptr) {
         for (;;) {
             bool done, ok, connected;
             DWORD code, connectedAt;
@@ -546,6 +590,7 @@ private:
             // The connection is not announced: looking again within one
             // silence limit still ends a silent server on time.
             if (connecting) left = std::min<LONG>(left, g_readMs.load());
+            if (idle && idle->TouchSome()) left = 0;
             HANDLE handles[2] = {m_slot.event, m_cancel ? m_cancel->Event() : nullptr};
             WaitForMultipleObjects(m_cancel ? 2 : 1, handles, FALSE, (DWORD)std::max<LONG>(left, 0));
         }
@@ -647,6 +692,7 @@ bool FetchVerified(const std::string& url, const CString& md5, long long expecte
         return false;
     }
     const DWORD deadline = GetTickCount() + DeadlineMs(expectedSize);
+    BodyBuffer buffer(expectedSize);
     std::string current = url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         Url parsed;
@@ -655,9 +701,9 @@ bool FetchVerified(const std::string& url, const CString& md5, long long expecte
             return false;
         }
         Transfer transfer(cancel, deadline);
-        if (!transfer.Send(parsed, errorText)) return false;
+        if (!transfer.Send(parsed, errorText, &buffer)) return false;
         const int status = transfer.Status();
-        if (status == 200) return transfer.ReceiveVerified(expectedSize, md5, body, errorText);
+        if (status == 200) return transfer.ReceiveVerified(expectedSize, md5, buffer, body, errorText);
         std::string location;
         if (IsRedirect(status) && transfer.Header(HTTP_QUERY_LOCATION, location) && !location.empty() &&
             ResolveLocation(current, location, current))
