@@ -13,6 +13,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <psapi.h>
+#include <wincrypt.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -330,7 +331,9 @@ bool SendAll(SOCKET s, const std::string& bytes) {
 
 // A plain GET read to the end of the connection into one buffer made
 // beforehand, 256 KiB per receive: the fastest the loopback gives.
-size_t RawGet(int port, const std::string& path, std::vector<char>& buffer) {
+// With `firstByteMs`, the time from the request to the answer's first byte.
+size_t RawGet(int port, const std::string& path, std::vector<char>& buffer, double* firstByteMs = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
     SOCKET s = Connect(port);
     if (s == INVALID_SOCKET) return 0;
     SendAll(s, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
@@ -338,11 +341,31 @@ size_t RawGet(int port, const std::string& path, std::vector<char>& buffer) {
     for (;;) {
         if (buffer.size() - got < (256u << 10)) buffer.resize(buffer.size() + (1u << 20));
         int n = recv(s, buffer.data() + got, 256 << 10, 0);
+        if (firstByteMs && got == 0)
+            *firstByteMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (n <= 0) break;
         got += (size_t)n;
     }
     closesocket(s);
     return got;
+}
+
+// The time CryptoAPI's MD5 takes over `size` bytes of `data`, in ms.
+double Md5Ms(const char* data, size_t size) {
+    static HCRYPTPROV prov = [] {
+        HCRYPTPROV p = 0;
+        return CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) ? p : 0;
+    }();
+    HCRYPTHASH hash = 0;
+    if (!prov || !CryptCreateHash(prov, CALG_MD5, 0, 0, &hash)) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < size; at += 1u << 20)
+        CryptHashData(hash, reinterpret_cast<const BYTE*>(data + at), (DWORD)std::min<size_t>(size - at, 1u << 20), 0);
+    BYTE digest[16];
+    DWORD len = sizeof digest;
+    CryptGetHashParam(hash, HP_HASHVAL, digest, &len, 0);
+    CryptDestroyHash(hash);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string PathOf(const std::string& url) {
@@ -867,6 +890,20 @@ int main(int argc, char** argv) {
             [&] { return TimeMs([&] { got = RawGet(service.Port(), path, buffer); }); });
         ok = ok && applied && got > size;
         auto mibs = [&](double ms) { return size / 1048576.0 / (ms / 1000.0); };
+        // What no download can beat: the service's own time to its first
+        // byte, then the hash of the whole file, which cannot end before
+        // the last byte has come (the bytes of the socket GET above).
+        std::vector<double> firstByte, md5;
+        for (int i = 0; i < 3 * scale; ++i) {
+            double ms = 0;
+            RawGet(service.Port(), path, buffer, &ms);
+            firstByte.push_back(ms);
+            md5.push_back(Md5Ms(buffer.data(), (size_t)size));
+        }
+        const double floorMs = Median(firstByte) + Median(md5);
+        printf("  apply, what bounds it (medians, ms): apply %.1f, socket GET %.1f; the service's first byte %.1f, "
+               "the MD5 of 16 MiB alone %.1f: first byte plus hash %.1f, at best %.0f%% of the socket GET\n",
+               p.a, p.b, Median(firstByte), Median(md5), floorMs, 100.0 * p.b / floorMs);
         AddRow("apply a 16 MiB component, throughput", Fmt("%.0f MiB/s (%.0f ms)", mibs(p.a), p.a),
                Fmt("plain socket GET, same file: %.0f MiB/s (%.0f ms)", mibs(p.b), p.b),
                Fmt("%.0f%%", 100.0 / p.ratio), ">= 50% (aim 80%)", 100.0 / p.ratio >= 50);
