@@ -13,7 +13,6 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <psapi.h>
-#include <wincrypt.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,6 +35,7 @@
 #include "SoapCmdFactory.h"
 #include "Log4C.h"
 #include "ThreadStarts.h"
+#include "loopback_http.h"
 
 namespace {
 
@@ -348,24 +348,6 @@ size_t RawGet(int port, const std::string& path, std::vector<char>& buffer, doub
     }
     closesocket(s);
     return got;
-}
-
-// The time CryptoAPI's MD5 takes over `size` bytes of `data`, in ms.
-double Md5Ms(const char* data, size_t size) {
-    static HCRYPTPROV prov = [] {
-        HCRYPTPROV p = 0;
-        return CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) ? p : 0;
-    }();
-    HCRYPTHASH hash = 0;
-    if (!prov || !CryptCreateHash(prov, CALG_MD5, 0, 0, &hash)) return 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t at = 0; at < size; at += 1u << 20)
-        CryptHashData(hash, reinterpret_cast<const BYTE*>(data + at), (DWORD)std::min<size_t>(size - at, 1u << 20), 0);
-    BYTE digest[16];
-    DWORD len = sizeof digest;
-    CryptGetHashParam(hash, HP_HASHVAL, digest, &len, 0);
-    CryptDestroyHash(hash);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string PathOf(const std::string& url) {
@@ -898,7 +880,8 @@ int main(int argc, char** argv) {
             double ms = 0;
             RawGet(service.Port(), path, buffer, &ms);
             firstByte.push_back(ms);
-            md5.push_back(Md5Ms(buffer.data(), (size_t)size));
+            const std::string file(buffer.data(), (size_t)size);
+            md5.push_back(TimeMs([&] { Md5Of(file); }));
         }
         const double floorMs = Median(firstByte) + Median(md5);
         printf("  apply, what bounds it (medians, ms): apply %.1f, socket GET %.1f; the service's first byte %.1f, "

@@ -11,7 +11,6 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
-#include <wincrypt.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -167,26 +166,6 @@ bool Pictures(HWND wnd, const std::string& folder, LoopbackHttp& server, const s
     return g_arrived == count;
 }
 
-// CryptoAPI's MD5 over the whole of `data`, in 1 MiB calls as the
-// downloads make them, with a provider held for the process.
-bool HashWhole(const std::string& data) {
-    static HCRYPTPROV prov = [] {
-        HCRYPTPROV p = 0;
-        return CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) ? p : 0;
-    }();
-    HCRYPTHASH hash = 0;
-    if (!prov || !CryptCreateHash(prov, CALG_MD5, 0, 0, &hash)) return false;
-    bool ok = true;
-    for (size_t at = 0; ok && at < data.size(); at += 1u << 20)
-        ok = CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data() + at),
-                           (DWORD)std::min<size_t>(data.size() - at, 1u << 20), 0) != 0;
-    BYTE digest[16];
-    DWORD len = sizeof digest;
-    ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &len, 0);
-    CryptDestroyHash(hash);
-    return ok;
-}
-
 struct Row {
     std::string figure, reference;
     double value, ref, ratio;
@@ -255,7 +234,7 @@ int main(int argc, char** argv) {
         const std::string body = Generated(sizes[0]);
         std::vector<double> hashed, raw;
         for (int i = 0; i < rounds; ++i) {
-            hashed.push_back(TimeIt([&] { return HashWhole(body); }));
+            hashed.push_back(TimeIt([&] { return !Md5Of(body).empty(); }));
             raw.push_back(TimeIt([&] { return RawGet(server.Port(), "/plain16", sizes[0]); }));
         }
         double a = Median(hashed), b = Median(raw);

@@ -44,16 +44,19 @@ struct BodySource {
     }
 };
 
-// Hashes a stream with the system provider.
+// Hashes a stream with the system provider, one provider for the process
+// (acquiring one loads the crypto libraries under Wine: milliseconds).
 class Md5Stream {
 public:
     Md5Stream() {
-        CryptAcquireContextA(&m_prov, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT);
-        CryptCreateHash(m_prov, CALG_MD5, 0, 0, &m_hash);
+        static const HCRYPTPROV prov = [] {
+            HCRYPTPROV p = 0;
+            return CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) ? p : 0;
+        }();
+        if (prov) CryptCreateHash(prov, CALG_MD5, 0, 0, &m_hash);
     }
     ~Md5Stream() {
-        CryptDestroyHash(m_hash);
-        CryptReleaseContext(m_prov, 0);
+        if (m_hash) CryptDestroyHash(m_hash);
     }
     void Add(const char* data, size_t n) { CryptHashData(m_hash, (const BYTE*)data, (DWORD)n, 0); }
     std::string Hex() {
@@ -70,7 +73,6 @@ public:
     }
 
 private:
-    HCRYPTPROV m_prov = 0;
     HCRYPTHASH m_hash = 0;
 };
 }  // namespace
