@@ -26,6 +26,15 @@ public:
     INimbrelCallback* host = nullptr;  // not owned
 
 private:
+    // The guide's summary dialog while it runs: a service deleted meanwhile
+    // ends it, and its bean calls the host no more.
+    struct SummaryRun {
+        CNimbrelBean* bean = nullptr;
+        CDialog* dlg = nullptr;
+        bool serviceGone = false;
+    };
+    SummaryRun* summaryRun = nullptr;
+
     // The window exists, an open is still loading its start data, or any
     // other wait of the module runs (the user may click again in its
     // nested loop): the pair in use must not be replaced then.

@@ -90,14 +90,29 @@ bool CNimbrelService::ShowComponentSummary(const CompInfo& comp, const LOCATE_CO
     }
     CNestedWait nested;
     CNimbrelBean tempBean(host);
+    SummaryRun run;
+    run.bean = &tempBean;
+    summaryRun = &run;
+    // Once the service is gone, `this` is not touched again.
+    struct Unregister {
+        CNimbrelService* service;
+        SummaryRun& run;
+        ~Unregister() {
+            if (!run.serviceGone) service->summaryRun = nullptr;
+        }
+    } unregister{this, run};
     // The bytes are declared before the dialog: its destructor hands the
     // host's view back, which may still read them.
     CSummaryBytes bytes;
     if (!bytes.Fetch(bean ? bean : &tempBean, comp)) return false;
+    if (run.serviceGone) return false;  // deleted during the download
 
     CTipsOffGuard tipsOff;
     CResourceHandleGuard resources;
     CDlgCompSummary dlg(comp, &tempBean, bytes.data, GetModalParentWnd());
     dlg.SetTipCriteria(tip);
-    return dlg.DoModal() == IDOK;
+    run.dlg = &dlg;
+    INT_PTR answer = dlg.DoModal();
+    run.dlg = nullptr;
+    return answer == IDOK;
 }

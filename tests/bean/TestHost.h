@@ -29,7 +29,7 @@ public:
     // What happened.
     std::vector<Insert> inserts;
     std::vector<Preview> previews;
-    int majorNameCalls = 0, hiddenGets = 0, hiddenFrees = 0;
+    int majorNameCalls = 0, hiddenGets = 0, hiddenFrees = 0, viewCreates = 0;
     std::vector<std::string> shownApplied;  // applied names given to ShowComponentProperty
     std::vector<int> shownModes;
 
@@ -64,6 +64,7 @@ public:
         return majorName;
     }
     CWnd* CreateComponentView(CWnd*, const CString&, const CString&, char*, int) override {
+        ++viewCreates;
         return nullptr;
     }
     void GetHiddenBigTypes(HOST_STR_ARRAY** list) override {

@@ -384,7 +384,7 @@ protected:
     // Every call the host's callback has received so far.
     size_t HostCalls() const {
         return host.inserts.size() + host.previews.size() + host.shownApplied.size() + host.majorNameCalls +
-               host.hiddenGets + host.hiddenFrees;
+               host.hiddenGets + host.hiddenFrees + host.viewCreates;
     }
 
     CNimbrelService* svc = nullptr;
@@ -396,6 +396,39 @@ protected:
     bool outerReturned = false;
     int result = -1;
 };
+
+// The host deletes the service while the guide's summary dialog shows: the
+// dialog ends, and neither it nor an apply still made in it calls the host.
+TEST_F(ReentryTable, GuideSummaryOfADeletedServiceCallsNoHost) {
+    uih::Watchdog watchdog(90000, "guide summary dialog x deleting the service");
+    CompInfo comp = FindComponent(1, "梁", "KL1 框架梁 300×600");
+    bool stillRunning = false;
+    UiScript script({[&] {
+                         CDlgCompSummary* dlg = FindThreadWindow<CDlgCompSummary>();
+                         if (!dlg) return false;
+                         Reenter(DELETE_SERVICE);
+                         stillRunning = dlg->ContinueModal() != FALSE;
+                         // What the user may still do in a dialog left running.
+                         if (stillRunning) dlg->OnBtnApply();
+                         return true;
+                     },
+                     [&] { return EndOwnWindows(); }});
+    auto* block = new GUIDE_PIC_CLICK_PARAM;
+    block->service = svc;
+    block->comp = comp;
+    block->criteria = Criteria();
+    CNimbrelGuide::OnPicClickInMainThread(block);
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished(); })) << "the summary dialog never showed";
+    ASSERT_TRUE(PumpUntil([] { return GetLiveDeamonBlocks() == 0; }));
+    EXPECT_EQ(nullptr, svc);
+    EXPECT_FALSE(stillRunning) << "the dialog of the deleted service ran on";
+    EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
+    EXPECT_EQ(nullptr, FindThreadWindow<CDlgCompSummary>());
+    if (!svc) {
+        svc = new CNimbrelService(&host);
+        CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
+    }
+}
 
 class ReentryCase : public ReentryTable, public ::testing::WithParamInterface<std::tuple<Wait, Call>> {};
 
