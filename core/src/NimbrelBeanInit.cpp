@@ -181,7 +181,8 @@ void CNimbrelBean::LoadHiddenBigTypes() {
     host->GetHiddenBigTypes(&list);
     if (!list) return;
     for (int i = 0; i < list->count; ++i) hiddenBigTypes.Add(GetHostStrItem(list, i).c_str());
-    host->FreeHiddenBigTypes(&list);
+    // The host may have deleted the service inside its call: it is called no more.
+    if (host) host->FreeHiddenBigTypes(&list);
 }
 
 int CNimbrelBean::LoadStartData(std::vector<CorpInfo>& corps, LINK_TEXTS& links, bool atTip,

@@ -1,6 +1,7 @@
 // A host callback for the bean's tests: records what the bean hands over and
 // answers as the test says.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 #include "NimbrelService.h"
@@ -25,6 +26,8 @@ public:
     std::vector<CString> insertAnswers;  // one per insert, then "applied-<n>"
     bool showPropertyAnswer = true;
     CString typeDisplayText = "显示文本";
+    // Runs inside GetHiddenBigTypes, before the list is handed out.
+    std::function<void()> onHiddenGet;
 
     // What happened.
     std::vector<Insert> inserts;
@@ -69,6 +72,7 @@ public:
     }
     void GetHiddenBigTypes(HOST_STR_ARRAY** list) override {
         ++hiddenGets;
+        if (onHiddenGet) onHiddenGet();
         if (hidden.empty()) return;
         HOST_STR_ARRAY* a = new HOST_STR_ARRAY;
         a->items = new std::string[hidden.size()];

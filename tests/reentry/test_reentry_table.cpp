@@ -430,6 +430,26 @@ TEST_F(ReentryTable, GuideSummaryOfADeletedServiceCallsNoHost) {
     }
 }
 
+// The host deletes the service inside one of its own callbacks (its list of
+// hidden big types): the open goes on without calling the host again.
+TEST_F(ReentryTable, ServiceDeletedInsideAHostCallback) {
+    uih::Watchdog watchdog(90000, "deleting the service inside GetHiddenBigTypes");
+    host.hidden = {"柱"};
+    host.onHiddenGet = [&] {
+        host.onHiddenGet = nullptr;
+        Reenter(DELETE_SERVICE);
+    };
+    UiScript script({[&] { return EndOwnWindows(); }});
+    svc->OpenLibrary();
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }));
+    ASSERT_TRUE(PumpUntil([] { return GetLiveDeamonBlocks() == 0 && !g_bLibraryWndOpen; }));
+    EXPECT_EQ(nullptr, svc);
+    EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
+    host.hidden.clear();
+    svc = new CNimbrelService(&host);
+    CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
+}
+
 class ReentryCase : public ReentryTable, public ::testing::WithParamInterface<std::tuple<Wait, Call>> {};
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Wait, Call>>& info) {
