@@ -26,14 +26,30 @@ public:
     INimbrelCallback* host = nullptr;  // not owned
 
 private:
-    // The guide's summary dialog while it runs: a service deleted meanwhile
-    // ends it, and its bean calls the host no more.
-    struct SummaryRun {
+    // A slot's frame while it calls the host or runs a dialog: a service
+    // deleted meanwhile marks it (the frame then touches the service no
+    // more), stops its bean calling the host, and ends its dialog.
+    class CallWatch {
+    public:
+        explicit CallWatch(CNimbrelService* service) : m_service(service), m_outer(service->watch) {
+            service->watch = this;
+        }
+        ~CallWatch() {
+            if (!serviceGone) m_service->watch = m_outer;
+        }
+        CallWatch(const CallWatch&) = delete;
+        CallWatch& operator=(const CallWatch&) = delete;
+
         CNimbrelBean* bean = nullptr;
         CDialog* dlg = nullptr;
         bool serviceGone = false;
+
+    private:
+        friend class CNimbrelService;
+        CNimbrelService* m_service;
+        CallWatch* m_outer;
     };
-    SummaryRun* summaryRun = nullptr;
+    CallWatch* watch = nullptr;  // the innermost; each knows the one outside it
 
     // The window exists, an open is still loading its start data, or any
     // other wait of the module runs (the user may click again in its

@@ -59,7 +59,11 @@ void CNimbrelService::ShowGuideTip(const std::string& bigTypeName, const std::st
         request.bigTypeName = bigTypeName;
         request.smallTypeName = smallTypeName;
         request.title = title;
-        if (host) request.majorName = (const char*)host->GetMajorName();
+        if (host) {
+            CallWatch during(this);
+            request.majorName = (const char*)host->GetMajorName();
+            if (during.serviceGone) return;  // the host deleted us inside its call
+        }
 
         CNimbrelGuide* guide = CNimbrelGuide::GetInstance();
         if (!guide) return;
@@ -90,17 +94,9 @@ bool CNimbrelService::ShowComponentSummary(const CompInfo& comp, const LOCATE_CO
     }
     CNestedWait nested;
     CNimbrelBean tempBean(host);
-    SummaryRun run;
-    run.bean = &tempBean;
-    summaryRun = &run;
     // Once the service is gone, `this` is not touched again.
-    struct Unregister {
-        CNimbrelService* service;
-        SummaryRun& run;
-        ~Unregister() {
-            if (!run.serviceGone) service->summaryRun = nullptr;
-        }
-    } unregister{this, run};
+    CallWatch run(this);
+    run.bean = &tempBean;
     // The bytes are declared before the dialog: its destructor hands the
     // host's view back, which may still read them.
     CSummaryBytes bytes;

@@ -21,10 +21,10 @@ CNimbrelService::~CNimbrelService() {
     // The host may free its callback once the service is gone: an action
     // still finishing under a waiting frame hands it nothing.
     if (oldBean) oldBean->host = nullptr;
-    if (summaryRun) {
-        summaryRun->serviceGone = true;
-        summaryRun->bean->host = nullptr;
-        if (summaryRun->dlg && ::IsWindow(summaryRun->dlg->GetSafeHwnd())) summaryRun->dlg->EndDialog(IDCANCEL);
+    for (CallWatch* w = watch; w; w = w->m_outer) {
+        w->serviceGone = true;
+        if (w->bean) w->bean->host = nullptr;
+        if (w->dlg && ::IsWindow(w->dlg->GetSafeHwnd())) w->dlg->EndDialog(IDCANCEL);
     }
     // Deleted from inside one of our own calls (a host handler run in a
     // wait or in the library's modal loop): the frames below still use the

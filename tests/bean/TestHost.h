@@ -26,8 +26,9 @@ public:
     std::vector<CString> insertAnswers;  // one per insert, then "applied-<n>"
     bool showPropertyAnswer = true;
     CString typeDisplayText = "显示文本";
-    // Runs inside GetHiddenBigTypes, before the list is handed out.
-    std::function<void()> onHiddenGet;
+    // Run inside GetHiddenBigTypes (before the list is handed out) and
+    // inside GetMajorName.
+    std::function<void()> onHiddenGet, onMajorName;
 
     // What happened.
     std::vector<Insert> inserts;
@@ -64,6 +65,7 @@ public:
     CString GetTypeDisplayText(const CString&) override { return typeDisplayText; }
     CString GetMajorName() override {
         ++majorNameCalls;
+        if (onMajorName) onMajorName();
         return majorName;
     }
     CWnd* CreateComponentView(CWnd*, const CString&, const CString&, char*, int) override {

@@ -16,6 +16,7 @@
 #include "DlgRbrAdvSearch.h"
 #include "ModuleReentry.h"
 #include "NimbrelGuide.h"
+#include "NimbrelUtil.h"
 #include "QnCompTree.h"
 #include "QnComponentList.h"
 #include "QuarnNetTest.h"
@@ -446,6 +447,25 @@ TEST_F(ReentryTable, ServiceDeletedInsideAHostCallback) {
     EXPECT_EQ(nullptr, svc);
     EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
     host.hidden.clear();
+    svc = new CNimbrelService(&host);
+    CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
+}
+
+// The host deletes the service inside the major-name query of a guide
+// request: the request goes no further, and the guide keeps no pointer to
+// the deleted service.
+TEST_F(ReentryTable, ServiceDeletedInsideTheGuideRequest) {
+    CNimbrelService* deleted = svc;
+    host.onMajorName = [&] {
+        host.onMajorName = nullptr;
+        Reenter(DELETE_SERVICE);
+    };
+    deleted->ShowGuideTip("柱", "框架柱", "", 0);
+    EXPECT_EQ(nullptr, svc);
+    EXPECT_NE(deleted, CNimbrelGuide::CurrentService()) << "the guide took the deleted service";
+    EXPECT_TRUE(PumpUntil([] { return GetLiveModuleThreads() == 0; }));
+    EXPECT_EQ(0, SoapCount(kAdvOp)) << "a guide search for the deleted service";
+    EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
     svc = new CNimbrelService(&host);
     CNimbrelGuide::GetInstance()->SetService(svc, &host, 0);
 }
