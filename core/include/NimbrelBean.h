@@ -159,6 +159,7 @@ private:
     int LoadStartData(std::vector<CorpInfo>& corps, LINK_TEXTS& links, bool atTip,
                       const LOCATE_COMP_ARG* tip);
     bool DownloadFile(const CompFileInfo& file, Download_Result& result);
+    char* HeldBufferFor(const CompInfo& comp, int& size);
     CString HandOver(const CompInfo& comp, const LOCATE_COMP_ARG* tip, char* data, int size);
 };
 

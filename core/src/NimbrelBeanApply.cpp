@@ -16,6 +16,14 @@ bool IsSelfSummarising(const CompInfo& comp) {
 
 }  // namespace
 
+// The held buffer of a self-summarising component, when it is as long as
+// the record says: a later answer may name the same key for other files, and
+// the record's size is what the host is told.
+char* CNimbrelBean::HeldBufferFor(const CompInfo& comp, int& size) {
+    char* held = GetCachedViewData(GetCompKey(comp), &size);
+    return held && size == comp.componentSummaryInfo.size ? held : nullptr;
+}
+
 void DeamonResultTraits<CNimbrelBean::Download_Result>::Discard(CNimbrelBean::Download_Result& r) {
     if (!r.data) return;
     delete[] r.data;
@@ -75,7 +83,7 @@ bool CNimbrelBean::ApplyComponent(const CompInfo& comp, const LOCATE_COMP_ARG* t
     bool selfSummarising = IsSelfSummarising(comp);
     if (selfSummarising) {
         int size = 0;
-        if (char* cachedData = GetCachedViewData(key, &size)) {
+        if (char* cachedData = HeldBufferFor(comp, size)) {
             CString name = HandOver(comp, tip, cachedData, size);
             if (!name.IsEmpty()) {
                 appliedNames[key] = name;
@@ -108,7 +116,7 @@ bool CNimbrelBean::GetViewData(const CompInfo& comp, char*& data, bool& cached, 
     bool selfSummarising = IsSelfSummarising(comp);
     if (selfSummarising) {
         int cachedSize = 0;
-        if (char* cachedData = GetCachedViewData(key, &cachedSize)) {
+        if (char* cachedData = HeldBufferFor(comp, cachedSize)) {
             data = cachedData;
             cached = true;
             if (size) *size = cachedSize;

@@ -142,6 +142,29 @@ TEST_F(ApplyTest, SameMd5ButOtherSizeIsNoSelfSummary) {
     EXPECT_TRUE(host.inserts.empty());
 }
 
+TEST_F(ApplyTest, HeldBufferOfAnotherSizeIsNoHit) {
+    CompInfo comp = FindComponent(1, "梁", kSelfTitle);
+    char* data = nullptr;
+    bool cached = false;
+    ASSERT_TRUE(bean->GetViewData(comp, data, cached));
+    ASSERT_TRUE(cached);
+    // A later answer names the same key for files of another size: the buffer
+    // held is not theirs (the summary dialog hands the host the record's size).
+    CompInfo changed = comp;
+    changed.componentFileInfo.size += 1000;
+    changed.componentSummaryInfo.size += 1000;
+    changed.componentFileInfo.downloadURLList.clear();
+    changed.componentSummaryInfo.downloadURLList.clear();
+    char* other = nullptr;
+    bool otherCached = false;
+    int size = 0;
+    EXPECT_FALSE(bean->GetViewData(changed, other, otherCached, &size))
+        << "a buffer of " << size << " bytes for a summary of " << changed.componentSummaryInfo.size;
+    EXPECT_FALSE(bean->ApplyComponent(changed, nullptr));
+    EXPECT_TRUE(host.inserts.empty()) << "the held buffer was applied for a file of another size";
+    EXPECT_EQ(data, bean->GetCachedViewData(comp.compKey)) << "the held buffer stays";
+}
+
 TEST_F(ApplyTest, FailedDownloadAppliesNothing) {
     CompInfo comp = FindComponent(1, "梁", kOtherTitle);
     ASSERT_TRUE(Service().SetScenario("download", "corrupt", 1));
