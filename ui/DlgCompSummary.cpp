@@ -20,9 +20,11 @@ BEGIN_MESSAGE_MAP(CDlgCompSummary, CSkinDlgBase)
     ON_BN_CLICKED(IDC_BTN_SUMMARY_CANCEL, &CDlgCompSummary::OnBtnCancel)
 END_MESSAGE_MAP()
 
-CDlgCompSummary::CDlgCompSummary(const CompInfo& compIn, CNimbrelBean* beanIn, char* data, CWnd* parent)
+CDlgCompSummary::CDlgCompSummary(const CompInfo& compIn, CNimbrelBean* beanIn, char* data, CWnd* parent,
+                                 int size)
     : CSkinDlgBase(IDD_COMP_SUMMARY, parent, "构件明细", 0, 0, 0, 0x80000),
-      hostView(nullptr), comp(compIn), bean(beanIn), viewData(data), tipCriteria(nullptr) {
+      hostView(nullptr), comp(compIn), bean(beanIn), viewData(data),
+      viewSize(size < 0 ? compIn.componentSummaryInfo.size : size), tipCriteria(nullptr) {
     SetTitleHeight(kTitleHeight);
 }
 
@@ -50,8 +52,7 @@ BOOL CDlgCompSummary::OnInitDialog() {
     CSkinDlgBase::OnInitDialog();
     if (bean && bean->host)
         hostView = bean->host->CreateComponentView(this, CString(comp.bigTypeName.c_str()),
-                                                   CString(comp.smallTypeName.c_str()), viewData,
-                                                   comp.componentSummaryInfo.size);
+                                                   CString(comp.smallTypeName.c_str()), viewData, viewSize);
     bool applied = bean && !bean->GetAppliedName(GetCompKey(comp)).IsEmpty();
     btnApply.EnableWindow(!applied);
     MoveWindow(0, 0, kDialogWidth, kDialogHeight, FALSE);
@@ -91,11 +92,14 @@ CSummaryBytes::~CSummaryBytes() {
 bool CSummaryBytes::Fetch(CNimbrelBean* bean, const CompInfo& comp) {
     char* got = nullptr;
     bool inCache = false;
-    if (!bean || !bean->GetViewData(comp, got, inCache) || !got)
+    int gotSize = 0;
+    // Cached bytes keep their own size, whatever a later answer claims.
+    if (!bean || !bean->GetViewData(comp, got, inCache, &gotSize) || !got)
         return false;
     if (!cached)
         delete[] data;
     data = got;
+    size = gotSize;
     cached = inCache;
     return true;
 }
@@ -111,7 +115,7 @@ INT_PTR RunCompSummary(CNimbrelBean* bean, const CompInfo& comp, CWnd* parent, c
     if (!bytes.Fetch(bean, comp))
         return 0;
     CResourceHandleGuard resources;
-    CDlgCompSummary dlg(comp, bean, bytes.data, parent);
+    CDlgCompSummary dlg(comp, bean, bytes.data, parent, bytes.size);
     if (tip)
         dlg.SetTipCriteria(tip);
     CNestedWait wait;  // a modal loop: re-entering calls are refused in it

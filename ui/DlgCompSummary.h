@@ -21,7 +21,7 @@ class CDlgCompSummary : public CSkinDlgBase {
 public:
     // viewData: the summary file's bytes, not owned; they must outlive the
     // dialog object, whose destructor hands the host's view back.
-    CDlgCompSummary(const CompInfo& comp, CNimbrelBean* bean, char* viewData, CWnd* parent);
+    CDlgCompSummary(const CompInfo& comp, CNimbrelBean* bean, char* viewData, CWnd* parent, int viewSize = -1);
     ~CDlgCompSummary() override;
 
     // Keeps a copy of a guide tip's criteria, passed on when applying.
@@ -33,6 +33,7 @@ public:
     CompInfo comp;
     CNimbrelBean* bean;      // fetched the data and applies; not owned
     char* viewData;          // not owned
+    int viewSize;            // the count of viewData's bytes (the record's claim when not given)
     LOCATE_COMP_ARG* tipCriteria;  // owned copy, or null
 
     // Also the cancel handler of both advanced-search dialogs.
@@ -62,6 +63,7 @@ public:
     // The bean's GetViewData; false when there is nothing to show.
     bool Fetch(CNimbrelBean* bean, const CompInfo& comp);
     char* data = nullptr;
+    int size = 0;
     bool cached = false;
 };
 

@@ -1,6 +1,7 @@
 // Library window: construction, start, layout, background, wheel forwarding
 // and the locate message.
 #include "DlgNimbrelLib.h"
+#include <algorithm>
 #include "DlgBigPic.h"
 #include "Log4C.h"
 #include "NimbrelConfig.h"
@@ -158,7 +159,10 @@ void CDlgNimbrelLib::LoadLocateResult()
         ShowMessageRow(result.message);
     } else if (result.total > 0 && !result.compList.empty()) {
         page.total = result.total;
-        page.compList = result.compList;
+        // At most the rows a page asks for: each row shown costs cells, a
+        // picture download and a bitmap in the host's process.
+        size_t rows = std::min(result.compList.size(), (size_t)LIB_PAGE_SIZE);
+        page.compList.assign(result.compList.begin(), result.compList.begin() + rows);
         if (curConfig && list && list->GetListHeader()->GetSortColumn() == curConfig->GetApplyColumn())
             SortPageByApplied(page, list->GetListHeader()->IsAscending());
         FillComponentPage(page);

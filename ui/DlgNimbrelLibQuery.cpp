@@ -1,6 +1,7 @@
 // Library window: queries from the search bar, the shared result step,
 // the message row and the local sort by applied state.
 #include "DlgNimbrelLib.h"
+#include <algorithm>
 #include "NimbrelConfig.h"
 #include "NimbrelLibRules.h"
 #include "QnCompTree.h"
@@ -39,7 +40,10 @@ void CDlgNimbrelLib::ShowQueryResult(const SEARCH_RESULT& result)
     }
     if (result.total > 0 && !result.compList.empty()) {
         page.total = result.total;
-        page.compList = result.compList;
+        // At most the rows a page asks for: each row shown costs cells, a
+        // picture download and a bitmap in the host's process.
+        size_t rows = std::min(result.compList.size(), (size_t)LIB_PAGE_SIZE);
+        page.compList.assign(result.compList.begin(), result.compList.begin() + rows);
         if (curConfig && list->GetListHeader()->GetSortColumn() == curConfig->GetApplyColumn())
             SortPageByApplied(page, list->GetListHeader()->IsAscending());
         FillComponentPage(page);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "test_util.h"
+#include <zlib.h>
 
 namespace {
 // A 20x10 image: left half red, right half blue; with alpha, the right half
@@ -99,6 +100,64 @@ TEST(CImage, DamagedFileFailsAndCanBeDeleted) {
     EXPECT_TRUE(img.IsNull());
     EXPECT_TRUE(::DeleteFileA(path.c_str()));
     EXPECT_NE(img.Load(path.c_str()), S_OK);  // missing file
+}
+
+// A grey PNG of any size whose rows are all alike: a few hundred kilobytes
+// on disk for gigabytes of pixels.
+std::string UniformPng(unsigned w, unsigned h) {
+    auto be32 = [](std::string& s, unsigned v) {
+        for (int i = 3; i >= 0; --i) s += (char)((v >> (8 * i)) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, (unsigned)data.size());
+        std::string body = std::string(type, 4) + data;
+        out += body;
+        be32(out, (unsigned)crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
+    };
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
+    z_stream z = {};
+    deflateInit(&z, 1);
+    std::string row(w + 1, '\x80');
+    row[0] = 0;
+    std::string idat;
+    std::vector<char> buf(1 << 16);
+    for (unsigned y = 0; y <= h; ++y) {
+        z.next_in = (Bytef*)row.data();
+        z.avail_in = y < h ? (uInt)row.size() : 0;
+        int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = (Bytef*)buf.data();
+            z.avail_out = (uInt)buf.size();
+            deflate(&z, flush);
+            idat.append(buf.data(), buf.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+// A picture file is outside input: a small file that claims a huge size is
+// refused before its pixels are made, while an ordinary one still loads.
+TEST(CImage, AHugePictureIsRefusedBeforeItsPixelsAreMade) {
+    std::string folder = testutil::MakeTempFolder("img");
+    std::string huge = folder + "huge.png", fine = folder + "fine.png";
+    std::string bytes = UniformPng(8192, 8192);
+    ASSERT_LT(bytes.size(), 2u << 20);
+    ASSERT_TRUE(testutil::WriteFile(huge, bytes));
+    ASSERT_TRUE(testutil::WriteFile(fine, UniformPng(1000, 800)));
+    CImage img;
+    EXPECT_NE(img.Load(huge.c_str()), S_OK);
+    EXPECT_TRUE(img.IsNull());
+    ASSERT_EQ(img.Load(fine.c_str()), S_OK);
+    EXPECT_EQ(1000, img.GetWidth());
+    EXPECT_EQ(800, img.GetHeight());
 }
 
 TEST(CImage, LoadsFromStream) {

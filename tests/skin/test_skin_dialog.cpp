@@ -143,6 +143,21 @@ TEST(SkinPager, ManyPagesShowGaps) {
         EXPECT_TRUE(pager.GetPageButtonRect(page).IsRectEmpty()) << page;
 }
 
+// A count near the largest int still gives its pages (no overflow on the way).
+TEST(SkinPager, AHugeTotalStillHasItsPages) {
+    HostWnd host;
+    ASSERT_TRUE(host.Make(600, 100));
+    CQnPageOptionDlg pager;
+    ASSERT_TRUE(pager.CreatePageOptCtrl(&host));
+    pager.MoveWindow(0, 0, 500, 41);
+    pager.SetContrlOption(1, 0x7FFFFFFF, 20);
+    EXPECT_EQ(107374183, pager.GetPageCount());
+    EXPECT_EQ(1, pager.GetCurPage());
+    EXPECT_FALSE(pager.GetPageButtonRect(107374183).IsRectEmpty());
+    pager.SetContrlOption(1, 0x7FFFFFF0, 0x7FFFFFFF);
+    EXPECT_EQ(1, pager.GetPageCount());
+}
+
 TEST(SkinRichStatic, PiecesAndTexts) {
     HostWnd host;
     ASSERT_TRUE(host.Make(300, 60));

@@ -645,6 +645,28 @@ TEST_F(LibraryWindowMessages, NotFoundShowsTheServersTextInTheMessageRow)
     job->WaitOrDie(60000);
 }
 
+// An answer with more rows than a page asks for: every row shown would be
+// a row of cells, a picture download and a bitmap in the host's process.
+TEST_F(LibraryWindowMessages, AnOversizedAnswerShowsOnePagesRows)
+{
+    TestHost host;
+    CNimbrelService svc(&host);
+    uih::UiThread ui;
+    uih::JobPtr job = ui.Post([&] { svc.OpenLibrary(); });
+    CDlgNimbrelLib* dlg = WaitForWindow(ui, svc);
+    ASSERT_TRUE(dlg);
+    g_service->SetScenario(sampleservice::kGetInfoList4Advanced, "rows2000", 1);
+    ui.Run([&] {
+        SelectNodeAsUser(dlg, FindNode(dlg->GetTree(), 1, nullptr, nullptr));
+        EXPECT_EQ(2000, dlg->GetPage().total);
+        EXPECT_EQ(20u, dlg->GetPage().compList.size());
+        EXPECT_EQ(20, dlg->GetList()->GetItemCount());
+        EXPECT_EQ("20", RowTexts(dlg->GetList(), 19)[0]);
+        dlg->CloseLibrary();
+    });
+    job->WaitOrDie(60000);
+}
+
 TEST_F(LibraryWindowMessages, SortingTheApplyColumnIsLocalOtherColumnsAskTheServer)
 {
     TestHost host;

@@ -52,6 +52,66 @@ bool EncoderFor(const GUID& format, CLSID* clsid) {
     return false;
 }
 
+// Picture files come from the server: a file of a few hundred kilobytes
+// may claim a size whose pixels take gigabytes. Bigger pictures are
+// refused; the size is read from the header before anything is decoded.
+const unsigned long long kMaxPicturePixels = 4096ull * 4096ull;
+
+unsigned BigEndian(const BYTE* p, int n) {
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The pixel count a PNG, GIF, BMP or JPEG header claims; false when the
+// bytes are none of those or the header is cut short.
+bool ClaimedPixels(const BYTE* p, size_t n, unsigned long long& pixels) {
+    if (n >= 24 && !memcmp(p, "\x89PNG\r\n\x1a\n", 8) && !memcmp(p + 12, "IHDR", 4)) {
+        pixels = (unsigned long long)BigEndian(p + 16, 4) * BigEndian(p + 20, 4);
+        return true;
+    }
+    if (n >= 10 && (!memcmp(p, "GIF87a", 6) || !memcmp(p, "GIF89a", 6))) {
+        pixels = (unsigned long long)(p[6] | p[7] << 8) * (unsigned long long)(p[8] | p[9] << 8);
+        return true;
+    }
+    if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
+        DWORD header = p[14] | p[15] << 8 | p[16] << 16 | (DWORD)p[17] << 24;
+        if (header == 12) {
+            pixels = (unsigned long long)(p[18] | p[19] << 8) * (unsigned long long)(p[20] | p[21] << 8);
+        } else {
+            LONG w = (LONG)(p[18] | p[19] << 8 | p[20] << 16 | (DWORD)p[21] << 24);
+            LONG h = (LONG)(p[22] | p[23] << 8 | p[24] << 16 | (DWORD)p[25] << 24);
+            pixels = (unsigned long long)(w < 0 ? -(long long)w : w) * (unsigned long long)(h < 0 ? -(long long)h : h);
+        }
+        return true;
+    }
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+        // Markers up to the frame header (SOF0 to SOF15 but DHT, JPG, DAC).
+        size_t i = 2;
+        while (i + 4 <= n) {
+            if (p[i] != 0xFF) return false;
+            BYTE m = p[i + 1];
+            if (m == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            unsigned len = BigEndian(p + i + 2, 2);
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                if (i + 9 > n) return false;
+                pixels = (unsigned long long)BigEndian(p + i + 5, 2) * BigEndian(p + i + 7, 2);
+                return true;
+            }
+            if (m == 0xDA || len < 2) return false;
+            i += 2 + len;
+        }
+    }
+    return false;
+}
+
 HBITMAP CreateTopDownDib(int w, int h, void** bits) {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -222,7 +282,7 @@ HRESULT CImage::LoadFromGdiplus(void* gp) {
     GdipGetImageWidth(bitmap, &w);
     GdipGetImageHeight(bitmap, &h);
     HRESULT hr = E_FAIL;
-    if (w > 0 && h > 0 && w < 65536 && h < 65536) {
+    if (w > 0 && h > 0 && w < 65536 && h < 65536 && (unsigned long long)w * h <= kMaxPicturePixels) {
         BitmapData data = {};
         GpRect rect = {0, 0, (INT)w, (INT)h};
         if (GdipBitmapLockBits(bitmap, &rect, ImageLockModeRead, kPARGB, &data) == Ok) {
@@ -270,6 +330,8 @@ HRESULT CImage::Load(LPCSTR fileName) {
         if (mem) {
             void* p = ::GlobalLock(mem);
             BOOL ok = ::ReadFile(f, p, (DWORD)size.QuadPart, &got, nullptr);
+            unsigned long long pixels = 0;
+            if (ok && ClaimedPixels((const BYTE*)p, got, pixels) && pixels > kMaxPicturePixels) ok = FALSE;
             ::GlobalUnlock(mem);
             IStream* stream = nullptr;
             if (ok && got == (DWORD)size.QuadPart && ::CreateStreamOnHGlobal(mem, TRUE, &stream) == S_OK) {

@@ -51,7 +51,10 @@ void CQnPageOptionDlg::SetContrlOption(int page, int total, int pageSize) {
         Invalidate();
 }
 
-int CQnPageOptionDlg::GetPageCount() const { return (m_nTotal + m_nPageSize - 1) / m_nPageSize; }
+int CQnPageOptionDlg::GetPageCount() const {
+    // Wide enough for a total near the largest int.
+    return (int)(((long long)m_nTotal + m_nPageSize - 1) / m_nPageSize);
+}
 
 std::vector<CQnPageOptionDlg::Button> CQnPageOptionDlg::Layout(HDC dc) const {
     std::vector<Button> buttons;
