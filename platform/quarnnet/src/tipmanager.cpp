@@ -323,8 +323,21 @@ private:
             }
         }
         m_tips.push_back(std::move(tip));
+        // A tip stacked past the top of the work area could never be seen
+        // or clicked, yet would keep its window, pictures and records: the
+        // oldest give way.
+        while (m_tips.size() > 1 && !StackFits()) RemoveTip(m_tips.front().get());
         Layout();
         if (m_tipsEnabled.load()) ShowWindow(m_tips.back()->popup, SW_SHOWNOACTIVATE);
+    }
+
+    // Whether the stack Layout builds stays inside the work area.
+    bool StackFits() {
+        RECT area;
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        int height = 8;
+        for (auto& t : m_tips) height += t->height + 8;
+        return height - 8 <= area.bottom - area.top;
     }
 
     // Stacks the tips upwards from the bottom right of the work area.
