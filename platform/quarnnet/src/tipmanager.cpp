@@ -176,6 +176,11 @@ private:
     bool Start() {
         std::lock_guard<std::mutex> lock(m_startMutex);
         if (m_owner) return true;
+        // The thread and its windows run this library's code for the rest of
+        // the process: it stays loaded even when its last user frees it.
+        HMODULE self = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCSTR>(&ThreadProc), &self);
         HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         m_readyEvent = ready;
         HANDLE h = CreateThread(nullptr, 0, ThreadProc, this, 0, &m_threadId);
