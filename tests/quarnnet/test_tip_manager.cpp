@@ -2,6 +2,7 @@
 // manager's thread, switching tips off and on, ownership of the records.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <vector>
 #include "loopback_http.h"
 #include "QuarnNet.h"
 #include "QuarnNetTest.h"
@@ -231,4 +232,36 @@ TEST_F(TipManager, ClosingATipWhosePictureHangsLeavesTheManagerWorking) {
     ASSERT_EQ(WaitForSingleObject(h.clicked, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(h.tipId.load(), 2);
     server.Stop();
+}
+
+TEST_F(TipManager, TipsNeverPileUpPastTheWorkArea) {
+    // Tips nobody clicks stack upwards; one past the top of the work area
+    // can never be seen or clicked, yet would keep its window, pictures and
+    // records until the library opens from a tip.
+    Handler h;
+    const int shown = 30;
+    std::vector<TipInfo> tips;
+    for (int i = 0; i < shown; ++i) tips.push_back(MakeTip(MakePane(folder, server.Url("/remote.jpg"), remote), 100 + i, &h));
+    g_deleted = 0;
+    for (const TipInfo& tip : tips) ASSERT_EQ(mgr->ShowTip(tip), 1);
+    ASSERT_TRUE(QNTest_SyncTipThread(20000));
+    RECT area;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    const int count = mgr->GetTipCount();
+    EXPECT_GE(count, 1);
+    EXPECT_LT(count, shown);
+    for (int i = 0; i < count; ++i) {
+        QNTestTipView v;
+        ASSERT_TRUE(QNTest_GetTip(i, &v));
+        RECT r;
+        GetWindowRect(v.popup, &r);
+        EXPECT_GE(r.top, area.top) << "tip " << i << " of " << count;
+        EXPECT_TRUE(IsWindowVisible(v.popup)) << i;
+    }
+    // The tips that gave way took their records with them: three per tip.
+    EXPECT_EQ(g_deleted.load(), 3 * (shown - count));
+    // The newest is on show and takes its click.
+    ASSERT_TRUE(QNTest_ClickTip(count - 1, -1));
+    ASSERT_EQ(WaitForSingleObject(h.clicked, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(h.tipId.load(), 100 + shown - 1);
 }

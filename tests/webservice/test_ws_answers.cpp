@@ -659,3 +659,52 @@ TEST(WsAnswer, ChecksHoldOverLoopbackInSmallChunks) {
         EXPECT_EQ(*call.response.return_->amount, 1);
     }
 }
+
+namespace {
+// An answer whose HTTP header goes on and on: line after line of a field
+// the runtime keeps a copy of, then the end of the header and a body.
+class EndlessHeader : public std::streambuf {
+public:
+    explicit EndlessHeader(size_t headerBytes, std::string body) : m_left(headerBytes), m_body(std::move(body)) {
+        m_line = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
+        setg(&m_line[0], &m_line[0], &m_line[0] + m_line.size());
+    }
+    size_t Given() const { return m_given; }
+
+protected:
+    int_type underflow() override {
+        if (m_left) {
+            m_line = "X-Forwarded-For: " + std::string(4000, 'a') + "\r\n";
+            m_left = m_left > m_line.size() ? m_left - m_line.size() : 0;
+        } else if (!m_body.empty()) {
+            m_line = "\r\n" + m_body;
+            m_body.clear();
+        } else {
+            return traits_type::eof();
+        }
+        m_given += m_line.size();
+        setg(&m_line[0], &m_line[0], &m_line[0] + m_line.size());
+        return traits_type::to_int_type(m_line[0]);
+    }
+
+private:
+    size_t m_left;
+    std::string m_body;
+    std::string m_line;
+    size_t m_given = 0;
+};
+}  // namespace
+
+TEST(WsAnswer, EndlessHttpHeaderFailsWithinItsBound) {
+    // The runtime copies such fields into the context's memory, one copy a
+    // line: without a bound a server fills the host's memory through them.
+    EndlessHeader source((size_t)256 << 20, ListAnswer("<amount>1</amount>"));
+    std::istream stream(&source);
+    std::unique_ptr<QNNimbrelWebServiceServiceSoapBindingProxy> proxy(new QNNimbrelWebServiceServiceSoapBindingProxy);
+    InstallSoapHooks(proxy.get());
+    proxy->is = &stream;
+    ns1__getQNNimbrelInfoListResponse response;
+    EXPECT_EQ(proxy->recv_getQNNimbrelInfoList(&response), kSoapAnswerTooLarge);
+    EXPECT_EQ(ClassifySoapFailure(proxy.get()).kind, SOAP_FAILURE_TOO_LARGE);
+    EXPECT_LT(source.Given(), kSoapMaxAnswerHeaderBytes + ((size_t)256 << 10));
+}

@@ -8,11 +8,15 @@
 struct soap;
 
 // The most one answer's body may hold, as received (the client asks for no
-// compression and inflates none; the runtime reads the HTTP header line by
-// line without keeping it). A page of 2,000 components is under 1 MB; the
+// compression and inflates none). A page of 2,000 components is under 1 MB; the
 // bound is far above that and keeps a broken or hostile server from
 // filling the host's memory.
 const size_t kSoapMaxAnswerBytes = (size_t)64 << 20;
+// The most an answer's HTTP header may hold: the runtime keeps a copy of
+// some fields in the context's memory for every line that has them, so a
+// header without end would fill the host's memory. A server's header is a
+// few hundred bytes.
+const size_t kSoapMaxAnswerHeaderBytes = (size_t)1 << 20;
 // Deeper nesting than the runtime reads (its own element limit).
 const size_t kSoapMaxAnswerDepth = 10000;
 // Distinct attribute names in one answer. The runtime keeps every name it

@@ -165,8 +165,11 @@ public:
             unsigned char c = (unsigned char)data[i];
             m_phase = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ? kHeader : kBody;
         }
-        if (m_phase == kHeader)
-            return 0;
+        if (m_phase == kHeader) {
+            // Counted as received: the first piece may hold part of the body too.
+            m_headerBytes += n;
+            return m_headerBytes > kSoapMaxAnswerHeaderBytes ? m_verdict = kSoapAnswerTooLarge : 0;
+        }
         // The body ends at its declared length; what a server sends past it
         // is not part of the answer.
         if (m_declared) {
@@ -587,6 +590,7 @@ private:
     Phase m_phase = kUnknown;
     int m_verdict = 0;
     size_t m_bytes = 0;
+    size_t m_headerBytes = 0;
     size_t m_declared = 0;
     // UTF-8 decoding
     int m_need = 0;

@@ -176,6 +176,11 @@ private:
     bool Start() {
         std::lock_guard<std::mutex> lock(m_startMutex);
         if (m_owner) return true;
+        // The thread and its windows run this library's code for the rest of
+        // the process: it stays loaded even when its last user frees it.
+        HMODULE self = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCSTR>(&ThreadProc), &self);
         HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         m_readyEvent = ready;
         HANDLE h = CreateThread(nullptr, 0, ThreadProc, this, 0, &m_threadId);
@@ -323,8 +328,21 @@ private:
             }
         }
         m_tips.push_back(std::move(tip));
+        // A tip stacked past the top of the work area could never be seen
+        // or clicked, yet would keep its window, pictures and records: the
+        // oldest give way.
+        while (m_tips.size() > 1 && !StackFits()) RemoveTip(m_tips.front().get());
         Layout();
         if (m_tipsEnabled.load()) ShowWindow(m_tips.back()->popup, SW_SHOWNOACTIVATE);
+    }
+
+    // Whether the stack Layout builds stays inside the work area.
+    bool StackFits() {
+        RECT area;
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        int height = 8;
+        for (auto& t : m_tips) height += t->height + 8;
+        return height - 8 <= area.bottom - area.top;
     }
 
     // Stacks the tips upwards from the bottom right of the work area.
