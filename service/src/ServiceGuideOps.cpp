@@ -105,7 +105,7 @@ bool CNimbrelService::ShowComponentSummary(const CompInfo& comp, const LOCATE_CO
 
     CTipsOffGuard tipsOff;
     CResourceHandleGuard resources;
-    CDlgCompSummary dlg(comp, &tempBean, bytes.data, GetModalParentWnd());
+    CDlgCompSummary dlg(comp, &tempBean, bytes.data, GetModalParentWnd(), bytes.size);
     dlg.SetTipCriteria(tip);
     run.dlg = &dlg;
     INT_PTR answer = dlg.DoModal();

@@ -212,22 +212,22 @@ TEST_F(SummaryDialogTest, CachedSummaryBytesAreNotFreed) {
     EXPECT_EQ((std::vector<std::string>{"create", "release"}), g_events);
 }
 
-// The host is told the size of the bytes it gets: cached bytes keep their
-// own size when a later answer claims another for the same component.
+// The host is told the size of the bytes it gets: held bytes are not handed
+// over for a later record that claims another size for the same component
+// (the file is fetched again, and the service's file does not match it).
 TEST_F(SummaryDialogTest, TheHostGetsTheSizeOfTheBytesItIsGiven) {
     CompInfo comp = FindComponent(1, "梁", kSelfTitle);
     EXPECT_EQ(IDCANCEL, Run(comp, {[&](CDlgCompSummary* dlg) { return Click(dlg->btnCancel); }}));
     int cachedSize = 0;
     char* cached = bean->GetCachedViewData(comp.compKey, &cachedSize);
     ASSERT_NE(nullptr, cached);
-    ASSERT_EQ(comp.componentSummaryInfo.size, cachedSize);
+    ASSERT_EQ(1u, viewHost.views.size());
+    EXPECT_EQ(cachedSize, viewHost.views[0].size);
     CompInfo changed = comp;
     changed.componentSummaryInfo.size += 1;
     changed.componentFileInfo.size += 1;
-    EXPECT_EQ(IDCANCEL, Run(changed, {[&](CDlgCompSummary* dlg) { return Click(dlg->btnCancel); }}));
-    ASSERT_EQ(2u, viewHost.views.size());
-    EXPECT_EQ(cached, viewHost.views[1].data);
-    EXPECT_EQ(cachedSize, viewHost.views[1].size);
+    EXPECT_EQ(0, RunCompSummary(bean.get(), changed, nullptr, nullptr));
+    EXPECT_EQ(1u, viewHost.views.size()) << "a view was opened on bytes of another size";
 }
 
 // Without a view the buttons keep their template places, and apply works.
