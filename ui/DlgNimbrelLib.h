@@ -215,4 +215,5 @@ private:
     HWND parentHwnd = nullptr;  // a handle: a temporary CWnd may be gone by the run
     bool loading = false;       // the start data are being loaded
     bool ending = false;        // the run was ended; the window goes when its loop unwinds
+    bool closedWhileLoading = false;  // closed before the window existed: it is not shown
 };

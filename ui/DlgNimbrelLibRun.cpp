@@ -34,9 +34,10 @@ bool CDlgNimbrelLib::RunModal()
     if (!parked) {
         corps.clear();
         loading = true;
+        closedWhileLoading = false;
         int ok = bean->GetInitUIData(corps, links);
         loading = false;
-        if (!ok)
+        if (!ok || closedWhileLoading)
             return true;
     }
     RunDialog();
@@ -48,9 +49,10 @@ bool CDlgNimbrelLib::RunLocate(const LOCATE_COMP_ARG* criteria)
     if (!criteria || IsBusy())
         return false;
     loading = true;
+    closedWhileLoading = false;
     int ok = bean->GetGuideInitData(corps, links, criteria);
     loading = false;
-    if (!ok)
+    if (!ok || closedWhileLoading)
         return false;
     if (ICloudFunGuideMgr* guide = CCloudFunGuideMgrCreator::GetCloudFunGuideMgr())
         guide->NotifyTipOpened(TIP_KIND_PIC_LIST);
@@ -92,6 +94,10 @@ void CDlgNimbrelLib::ParkWindow()
 
 void CDlgNimbrelLib::CloseLibrary()
 {
+    // Closed while its start data load (the service deleted in that wait):
+    // the window is not opened at all.
+    if (loading && !::IsWindow(GetSafeHwnd()))
+        closedWhileLoading = true;
     if (!::IsWindow(GetSafeHwnd()) || ending)
         return;
     EndRun();

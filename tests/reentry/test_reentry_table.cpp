@@ -237,10 +237,16 @@ protected:
             return false;
         }
         if (CDlgNimbrelLib* dlg = FindThreadWindow<CDlgNimbrelLib>()) {
+            if (dlg->IsWindowVisible()) ++LibraryWindowsEnded();
             dlg->CloseLibrary();
             return false;
         }
         return true;
+    }
+    // Library windows EndOwnWindows found on show and closed.
+    static int& LibraryWindowsEnded() {
+        static int count = 0;
+        return count;
     }
 
     void Run(Wait wait, Call call) {
@@ -260,6 +266,7 @@ protected:
         Service().ClearLog();
         reentered = false;
         result = -1;
+        LibraryWindowsEnded() = 0;
 
         // The pair the waiting frame uses, then the call.
         auto reenter = [&] {
@@ -352,6 +359,7 @@ protected:
         case DELETE_SERVICE:
             EXPECT_EQ(nullptr, svc);
             EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
+            if (wait == START_DATA) EXPECT_EQ(0, LibraryWindowsEnded()) << "a window opened for the deleted service";
             break;
         }
         if (svc) {
@@ -440,11 +448,13 @@ TEST_F(ReentryTable, ServiceDeletedInsideAHostCallback) {
         host.onHiddenGet = nullptr;
         Reenter(DELETE_SERVICE);
     };
+    LibraryWindowsEnded() = 0;
     UiScript script({[&] { return EndOwnWindows(); }});
     svc->OpenLibrary();
     ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }));
     ASSERT_TRUE(PumpUntil([] { return GetLiveDeamonBlocks() == 0 && !g_bLibraryWndOpen; }));
     EXPECT_EQ(nullptr, svc);
+    EXPECT_EQ(0, LibraryWindowsEnded()) << "a window opened for the deleted service";
     EXPECT_EQ(hostCallsAtDelete, HostCalls()) << "the host was called after it deleted the service";
     host.hidden.clear();
     svc = new CNimbrelService(&host);
