@@ -43,6 +43,12 @@ void DeleteWhenIdle(std::function<void()> free) {
         free();
         return;
     }
-    if (!t_pending) t_pending = new std::vector<std::function<void()>>;
-    t_pending->push_back(std::move(free));
+    // Called from destructors: nothing may leave. Without memory for the
+    // queue the object is kept rather than freed under a frame using it.
+    try {
+        if (!t_pending) t_pending = new std::vector<std::function<void()>>;
+        t_pending->push_back(std::move(free));
+    } catch (...) {
+        NimbrelLogText("[EXCEPTION]: no memory to free a given-up object later; it is kept.");
+    }
 }

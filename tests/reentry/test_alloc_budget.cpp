@@ -31,6 +31,7 @@
 #include "CloudFunGuideMgr.h"
 #include "DlgNimbrelLib.h"
 #include "ModuleHold.h"
+#include "ModuleReentry.h"
 #include "NimbrelGuide.h"
 #include "NimbrelUtil.h"
 #include "QuarnNetTest.h"
@@ -548,6 +549,38 @@ TEST_F(AllocBudget, ShowGuideTipAtEveryAllocation) {
     int searches = 0;
     for (const auto& r : Service().ReadLog(kAdvOp)) searches += r.Get("arg1.pageSize") == "2";
     EXPECT_EQ(1, searches);
+}
+
+// The host deletes the service inside one of the module's calls, with the
+// n-th allocation of the deletion failing: the deletion never throws (it
+// runs in a destructor: the host's process would end), and the next
+// service works.
+TEST_F(AllocBudget, DeletingTheServiceInsideACallAtEveryAllocation) {
+    long n = 0;
+    for (;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        auto* svc = new CNimbrelService(&host);
+        ASSERT_TRUE(OpenOnce(svc, -1, nullptr));
+        ASSERT_TRUE(windowShown);
+        ASSERT_TRUE(Settled("the open", true));
+        bool hit = false;
+        {
+            // As inside a host handler that a wait of the module runs.
+            CModuleCall call;
+            budget::Arm(n);
+            delete svc;
+            budget::Disarm();
+            hit = budget::hit.load();
+        }
+        ASSERT_TRUE(Settled("the service's deletion", true));
+        budget::Stop();
+        if (!hit) break;
+    }
+    CNimbrelService svc(&host);
+    ASSERT_TRUE(OpenOnce(&svc, -1, nullptr));
+    EXPECT_TRUE(windowShown);
+    printf("deleting inside a call: %ld allocations counted\n", n);
+    EXPECT_GT(n, 0) << "the budget saw the deletion's allocations";
 }
 
 }  // namespace
