@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <vector>
 #include "loopback_http.h"
 #include "QuarnNet.h"
 #include "QuarnNetTest.h"
+#include <psapi.h>
 
 namespace {
 const std::string kBody = std::string(5000, 'x') + "构件数据";
@@ -396,16 +398,22 @@ TEST_F(HttpDownload, BigFileAnswerAwaitedOnEveryPath) {
     silent.generated = big;
     silent.delayMs = kForever;
     server.Set("/big-silent", silent);
+    // Only the silent server's case has a short silence limit: the late
+    // answers must never miss theirs on a busy machine.
     struct Case {
         const char* path;
         const char* kind;  // empty: the whole file
         bool cancel;
+        int readMs;
     } cases[] = {
-        {"/big-late", "", false},        {"/big-moved", "", false},          {"/missing", "NotFound", false},
-        {"/big-silent", "ReadTimeout", false}, {"/big-silent", "Cancelled", true},
+        {"/big-late", "", false, kForever},
+        {"/big-moved", "", false, kForever},
+        {"/missing", "NotFound", false, kForever},
+        {"/big-silent", "ReadTimeout", false, 300},
+        {"/big-silent", "Cancelled", true, kForever},
     };
     for (const Case& c : cases) {
-        if (c.cancel) QNTest_SetHttpTimeouts(0, kForever);
+        QNTest_SetHttpTimeouts(0, c.readMs);
         const int hitsBefore = server.Hits(c.path);
         BackgroundDownload d({server.Url(c.path)}, bigMd5, (int)big);
         if (c.cancel) {
@@ -425,6 +433,48 @@ TEST_F(HttpDownload, BigFileAnswerAwaitedOnEveryPath) {
             EXPECT_TRUE(out.data.empty()) << c.path;
         }
     }
+}
+
+TEST_F(HttpDownload, ClaimedSizesAloneTouchBoundedMemoryWhileTheAnswerIsAwaited) {
+    // A record may claim any size: pages made ready ahead of the server's
+    // answer are bounded for the whole process, whatever the claims, so a
+    // server that never answers costs the host no memory for them.
+    QNTest_SetHttpTimeouts(0, kForever);
+    QNTest_SetHttpDeadline(kForever);
+    HttpRoute silent;
+    silent.generated = 1;
+    silent.delayMs = kForever;
+    server.Set("/claims-silent", silent);
+    const int claim = (int)(768 * kMiB);
+    const long long bound = 64 * kMiB, slack = 96 * kMiB;
+    auto workingSet = [] {
+        PROCESS_MEMORY_COUNTERS pmc = {};
+        GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+        return (long long)pmc.WorkingSetSize;
+    };
+    const long long before = workingSet();
+    long long peak = before;
+    {
+        std::vector<std::unique_ptr<BackgroundDownload>> downloads;
+        for (int i = 0; i < 3; ++i)
+            downloads.emplace_back(new BackgroundDownload({server.Url("/claims-silent")},
+                                                          "00000000000000000000000000000000", claim));
+        ASSERT_TRUE(LoopbackHttp::WaitUntil([&] { return server.Hits("/claims-silent"); }, 3, 30000))
+            << "the requests did not arrive";
+        // Each request waits now: watch its memory for a while.
+        for (DWORD end = GetTickCount() + 1500; (LONG)(end - GetTickCount()) > 0 && peak - before <= bound + slack;)
+        {
+            peak = std::max(peak, workingSet());
+            Sleep(10);
+        }
+        for (auto& d : downloads) d->CancelWait();
+        for (auto& d : downloads) {
+            ASSERT_TRUE(d->Ended(30000)) << "a download did not end";
+            EXPECT_EQ(d->Outcome().Kind(), "Cancelled");
+        }
+    }
+    EXPECT_LE(peak - before, bound + slack) << "MiB touched for claims the server never answered: "
+                                            << (peak - before) / kMiB;
 }
 
 TEST_F(HttpDownload, CancelEndsTheDownloadInEveryStep) {

@@ -322,9 +322,12 @@ private:
 // (16 MiB: about 20 ms of faults, 6 ms of receiving). The pages are touched
 // while the request waits for the server's first byte, when this thread is
 // idle anyway; whatever is left is faulted by the receive as before.
+// The size is only the record's claim until the server answers, so the
+// pages touched ahead of an answer are bounded for the whole process.
 class BodyBuffer {
 public:
     explicit BodyBuffer(long long size) : m_size(size ? (size_t)size : 1) {}
+    ~BodyBuffer() { g_touchedAhead -= m_touched; }
     BodyBuffer(const BodyBuffer&) = delete;
     BodyBuffer& operator=(const BodyBuffer&) = delete;
 
@@ -337,10 +340,20 @@ public:
     }
     std::unique_ptr<char[]> Release() { return std::move(m_data); }
 
-    // Touches the next slice; false once there is nothing (more) to do.
+    // Touches the next slice; false once there is nothing (more) to do or
+    // the process has touched its bound ahead of answers.
     bool TouchSome() {
-        if (m_size < kWorthTouching || m_touched >= m_size || !Get()) return false;
+        if (m_size < kWorthTouching || m_touched >= m_size) return false;
         const size_t end = std::min(m_size, m_touched + kSlice);
+        const size_t slice = end - m_touched;
+        size_t ahead = g_touchedAhead.load();
+        do {
+            if (ahead + slice > kTouchAheadLimit) return false;
+        } while (!g_touchedAhead.compare_exchange_weak(ahead, ahead + slice));
+        if (!Get()) {
+            g_touchedAhead -= slice;
+            return false;
+        }
         volatile char* p = m_data.get();
         for (size_t i = m_touched; i < end; i += kPage) p[i] = 0;
         m_touched = end;
@@ -351,11 +364,15 @@ private:
     static const size_t kWorthTouching = 1 << 20;
     static const size_t kSlice = 1 << 20;
     static const size_t kPage = 4096;
+    // As much as the biggest answer the module takes.
+    static const size_t kTouchAheadLimit = 64 << 20;
+    static std::atomic<size_t> g_touchedAhead;   // by the buffers alive now
     std::unique_ptr<char[]> m_data;
     size_t m_size;
     size_t m_touched = 0;
     bool m_failed = false;
 };
+std::atomic<size_t> BodyBuffer::g_touchedAhead{0};
 
 // Closing a request whose answer was not read to its end makes WinINet read
 // the rest first, to keep the connection: that happens on a thread of its
