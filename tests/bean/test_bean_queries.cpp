@@ -236,10 +236,13 @@ TEST_F(QueryTest, CancelDuringSlowRequestThenDeleteTheBean) {
     SEARCH_RESULT r;
     r.message = "untouched";
     bean->SearchCompList(Query(1, "梁"), r);
-    bean.reset();  // at once, while the worker still waits for the answer
+    // At once: the cancel shut the attempt's connection down, so its worker
+    // is ending by now, and may be gone already on a busy machine; the
+    // outcome is the same either way.
+    bean.reset();
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(1, GetLiveDeamonBlocks()) << "the worker still runs";
-    ASSERT_TRUE(beantest::WaitUntil([] { return GetLiveDeamonBlocks() == 0; }, 15000));
+    EXPECT_GE(1, GetLiveDeamonBlocks()) << "one worker at most";
+    ASSERT_TRUE(beantest::WaitUntil([] { return GetLiveDeamonBlocks() == 0; }, 15000)) << "the worker never ended";
     EXPECT_EQ(0, r.total) << "nothing is written after the cancel";
     EXPECT_TRUE(r.compList.empty());
     EXPECT_EQ("untouched", r.message);
