@@ -86,12 +86,17 @@ TEST(SkinDialog, CloseButtonEndsTheModalRun) {
     EXPECT_EQ(result, IDCANCEL);
 }
 
+// A pager 500 x 41 in a host window that records what it is sent.
+bool MakePager(HostWnd& host, CQnPageOptionDlg& pager) {
+    if (!host.Make(600, 100) || !pager.CreatePageOptCtrl(&host)) return false;
+    pager.MoveWindow(0, 0, 500, 41);
+    return true;
+}
+
 TEST(SkinPager, SendsThePageChosen) {
     HostWnd host;
-    ASSERT_TRUE(host.Make(600, 100));
     CQnPageOptionDlg pager;
-    ASSERT_TRUE(pager.CreatePageOptCtrl(&host));
-    pager.MoveWindow(0, 0, 500, 41);
+    ASSERT_TRUE(MakePager(host, pager));
     pager.ShowWindow(SW_SHOWNORMAL);
     pager.EnablePageBtns(0);
     pager.SetContrlOption(1, 95, 20);  // 5 pages
@@ -132,10 +137,8 @@ TEST(SkinPager, SendsThePageChosen) {
 
 TEST(SkinPager, ManyPagesShowGaps) {
     HostWnd host;
-    ASSERT_TRUE(host.Make(600, 100));
     CQnPageOptionDlg pager;
-    ASSERT_TRUE(pager.CreatePageOptCtrl(&host));
-    pager.MoveWindow(0, 0, 500, 41);
+    ASSERT_TRUE(MakePager(host, pager));
     pager.SetContrlOption(10, 400, 20);  // 20 pages
     for (int page : {1, 9, 10, 11, 20})
         EXPECT_FALSE(pager.GetPageButtonRect(page).IsRectEmpty()) << page;
@@ -146,10 +149,8 @@ TEST(SkinPager, ManyPagesShowGaps) {
 // A count near the largest int still gives its pages (no overflow on the way).
 TEST(SkinPager, AHugeTotalStillHasItsPages) {
     HostWnd host;
-    ASSERT_TRUE(host.Make(600, 100));
     CQnPageOptionDlg pager;
-    ASSERT_TRUE(pager.CreatePageOptCtrl(&host));
-    pager.MoveWindow(0, 0, 500, 41);
+    ASSERT_TRUE(MakePager(host, pager));
     pager.SetContrlOption(1, 0x7FFFFFFF, 20);
     EXPECT_EQ(107374183, pager.GetPageCount());
     EXPECT_EQ(1, pager.GetCurPage());

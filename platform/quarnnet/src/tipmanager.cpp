@@ -30,6 +30,7 @@ const UINT WM_QN_PICREADY = WM_APP + 17;
 const UINT WM_QN_COUNT = WM_APP + 18;
 
 const int kTipWidth = 320;
+const int kTipGap = 8;   // between tips and to the work area's edges
 const int kMargin = 12;
 const int kPicW = 136, kPicH = 96;
 const COLORREF kTextColour = 0x444444;
@@ -340,21 +341,20 @@ private:
     bool StackFits() {
         RECT area;
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-        int height = 8;
-        for (auto& t : m_tips) height += t->height + 8;
-        return height - 8 <= area.bottom - area.top;
+        int top = area.bottom;
+        for (auto& t : m_tips) top -= kTipGap + t->height;
+        return top >= area.top;
     }
 
     // Stacks the tips upwards from the bottom right of the work area.
     void Layout() {
         RECT area;
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-        int y = area.bottom - 8;
+        int y = area.bottom;
         for (auto& t : m_tips) {
-            y -= t->height;
-            SetWindowPos(t->popup, HWND_TOPMOST, area.right - kTipWidth - 8, y, kTipWidth, t->height,
+            y -= kTipGap + t->height;
+            SetWindowPos(t->popup, HWND_TOPMOST, area.right - kTipWidth - kTipGap, y, kTipWidth, t->height,
                          SWP_NOACTIVATE | SWP_NOSIZE);
-            y -= 8;
         }
     }
 
